@@ -1,0 +1,27 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace platform {
+
+enum class FileKind { Directory, Link, Other };
+enum class Links { Follow, DontFollow };
+
+// Status query; with Links::DontFollow a symbolic link (or, on Windows, a junction) is
+// reported as FileKind::Link instead of what it points to.
+std::expected<FileKind, Error> fileKind(const std::string& path, Links links);
+
+// True for the errors that the system classes as "the entry already exists".
+bool isAlreadyExistsError(const Error& error);
+
+// Names of a directory's entries, "." and ".." left out, in no particular order.
+std::expected<std::vector<std::string>, Error> listDirectory(const std::string& path);
+
+// Renames `from` to `to`, replacing an existing file at `to`.
+std::expected<void, Error> renameFile(const std::string& from, const std::string& to);
+
+}  // namespace platform

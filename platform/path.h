@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class PathStyle { Posix, Windows };
+
+#ifdef _WIN32
+inline constexpr PathStyle kNativePathStyle = PathStyle::Windows;
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr PathStyle kNativePathStyle = PathStyle::Posix;
+inline constexpr char kSeparator = '/';
+#endif
+
+// Lexical clean form: repeated separators collapsed, "." elements removed, ".." resolved
+// against the element before it where there is one, no trailing separator. Windows style
+// also turns every "/" into "\" and keeps a volume name (D:, \\host\share) in front.
+std::string cleanPath(std::string_view path, PathStyle style = kNativePathStyle);
+
+// `dir` and `name` joined by one separator, in clean form. A bare drive ("D:") is followed by
+// the name directly.
+std::string joinPath(std::string_view dir, std::string_view name,
+                     PathStyle style = kNativePathStyle);
+
+}  // namespace platform

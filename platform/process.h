@@ -10,8 +10,8 @@
 namespace platform {
 
 struct ProcessResult {
-    std::string output;             // everything the command wrote to standard output
-    std::optional<Error> failure;   // could not start, or "exit status N", or a signal
+    std::string output;            // everything the command wrote to standard output
+    std::optional<Error> failure;  // could not start, or "exit status N", or a signal
 };
 
 // Runs `program`, found on PATH and started without a shell, with `args`. Its standard input

@@ -1,0 +1,40 @@
+#include <chrono>
+
+#include "app/dialogue.h"
+#include "app/time_stamp.h"
+#include "app/web_page.h"
+#include "batch/paths.h"
+#include "batch/scan.h"
+#include "clipboard/clipboard.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+
+namespace {
+
+std::expected<std::optional<std::uint8_t>, std::string> readConsoleByte() {
+    auto byte = platform::readStdinByte();
+    if (!byte)
+        return std::unexpected(byte.error().text);
+    return *byte;
+}
+
+}  // namespace
+
+int main() {
+    app::ConsoleInput console{readConsoleByte, {}};
+    app::DialogueIo io{
+        .write = platform::writeStdout,
+        .input = &console,
+        .readClipboard = clipboard::ReadAll,
+        .timeStamp = app::timeStampNow,
+        .pause = [] { platform::sleepFor(std::chrono::seconds(1)); },
+        .isDir = batch::IsDir,
+        .processDirectory = batch::main221,
+        .openWebPage =
+            [] {
+                if (!app::authorPageUrl().empty())
+                    app::Exec_shell_URL(app::authorPageUrl());
+            },
+    };
+    return app::runDialogue(io);
+}

@@ -1,0 +1,79 @@
+// Runs the built program as a user would: paths piped into standard input, a stand-in for
+// the browser launcher first on PATH, and the whole transcript checked.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/transcript.h"
+
+namespace {
+
+using testsupport::kPrompt;
+using testsupport::TempDir;
+
+std::vector<std::string> environmentWithPath(const std::string& path) {
+    std::vector<std::string> env = {"PATH=" + path, "HOME=/tmp", "LANG=C.UTF-8"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
+    }
+    return env;
+}
+
+std::string maskTimeStamps(const std::string& text) {
+    static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+    return std::regex_replace(text, stamp, "<time>");
+}
+
+struct Launcher {
+    const char* name;
+    std::optional<std::string> script;  // nullopt: no launcher on PATH at all
+    std::string expectedLine;           // what the program prints about the launch
+};
+
+class EndToEnd : public testing::TestWithParam<Launcher> {};
+
+TEST_P(EndToEnd, TypedSessionFromStartToEndOfInput) {
+    const Launcher& launcher = GetParam();
+    const std::string url = TYPORIN_AUTHOR_URL;
+    TempDir work;
+    std::filesystem::create_directories(work / "bin");
+    std::filesystem::create_directories(work / "fonts/sub");
+    testsupport::writeFile(work / "fonts/sub/a.ttf", "not really a font");
+    if (launcher.script) {
+        testsupport::writeFile(work / "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " +
+                                                          (work / "launched") + "\n" +
+                                                          *launcher.script + "\n");
+        chmod((work / "bin/xdg-open").c_str(), 0755);
+    }
+
+    const std::string fonts = work / "fonts";
+    auto run = testsupport::runProgram({TYPORIN_BINARY}, "n\n" + fonts + "\n/nonexistent\n",
+                                       environmentWithPath(work / "bin"), work.path);
+
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string launchLine = url.empty() ? "" : launcher.expectedLine;
+    EXPECT_EQ(maskTimeStamps(run.out),
+              testsupport::expectedStartUp("<time>", launchLine) + kPrompt + "\n字体目录: " +
+                  fonts + "\n开始处理时间 <time>\n结束处理时间 <time>\n\n" + kPrompt +
+                  "目录无效或者不存在，请重新输入: /nonexistent\n" + kPrompt + "错误: EOF\n");
+    if (launcher.script && !url.empty()) {
+        EXPECT_EQ(testsupport::readFile(work / "launched"), url + "\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launchers, EndToEnd,
+    testing::Values(Launcher{"opens", "exit 0", ""},
+                    Launcher{"fails", "echo noise; echo more >&2; exit 4", "exit status 4\n"},
+                    Launcher{"missing", std::nullopt,
+                             "exec: \"xdg-open\": executable file not found in $PATH\n"}),
+    [](const testing::TestParamInfo<Launcher>& p) { return std::string(p.param.name); });
+
+}  // namespace

@@ -13,8 +13,7 @@ void printLine(DialogueIo& io, std::initializer_list<std::string_view> operands)
     std::string line;
     bool first = true;
     for (std::string_view operand : operands) {
-        if (!first)
-            line += ' ';
+        if (!first) line += ' ';
         line += operand;
         first = false;
     }
@@ -93,22 +92,18 @@ std::optional<int> mainLoopTurn(InputMode mode, DialogueIo& io) {
             printLine(io, {"错误:", error->text});
             // Ended or broken input would answer every later prompt with the same error at
             // once; a script that pipes paths in expects the program to end instead.
-            if (error->kind == WordError::EndOfInput)
-                return 0;
-            if (error->kind == WordError::InputFailure)
-                exitStatus = 1;
+            if (error->kind == WordError::EndOfInput) return 0;
+            if (error->kind == WordError::InputFailure) exitStatus = 1;
         }
     }
-    if (!path1.empty() && path1 != " ")
-        processPath(io, path1);
+    if (!path1.empty() && path1 != " ") processPath(io, path1);
     return exitStatus;
 }
 
 int runDialogue(DialogueIo& io) {
     InputMode mode = startUp(io);
     for (;;) {
-        if (std::optional<int> status = mainLoopTurn(mode, io))
-            return *status;
+        if (std::optional<int> status = mainLoopTurn(mode, io)) return *status;
     }
 }
 

@@ -13,8 +13,7 @@ namespace {
 
 std::expected<std::optional<std::uint8_t>, std::string> readConsoleByte() {
     auto byte = platform::readStdinByte();
-    if (!byte)
-        return std::unexpected(byte.error().text);
+    if (!byte) return std::unexpected(byte.error().text);
     return *byte;
 }
 
@@ -32,8 +31,7 @@ int main() {
         .processDirectory = batch::main221,
         .openWebPage =
             [] {
-                if (!app::authorPageUrl().empty())
-                    app::Exec_shell_URL(app::authorPageUrl());
+                if (!app::authorPageUrl().empty()) app::Exec_shell_URL(app::authorPageUrl());
             },
     };
     return app::runDialogue(io);

@@ -18,8 +18,7 @@ std::string Exec_shell_URL(const std::string& URL) {
     std::vector<std::string> command = platform::openUrlCommand(URL);
     platform::ProcessResult result = platform::runCollectingOutput(
         command.front(), std::span<const std::string>(command).subspan(1));
-    if (result.failure)
-        platform::writeStdout(result.failure->text + "\n");
+    if (result.failure) platform::writeStdout(result.failure->text + "\n");
     return result.output;
 }
 

@@ -30,38 +30,27 @@ struct SequenceShape {
 };
 
 std::optional<SequenceShape> shapeOf(std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return SequenceShape{1, 0x80, 0xBF};
-    if (lead == 0xE0)
-        return SequenceShape{2, 0xA0, 0xBF};
-    if (lead == 0xED)
-        return SequenceShape{2, 0x80, 0x9F};  // no surrogates
-    if (lead >= 0xE1 && lead <= 0xEF)
-        return SequenceShape{2, 0x80, 0xBF};
-    if (lead == 0xF0)
-        return SequenceShape{3, 0x90, 0xBF};
-    if (lead >= 0xF1 && lead <= 0xF3)
-        return SequenceShape{3, 0x80, 0xBF};
-    if (lead == 0xF4)
-        return SequenceShape{3, 0x80, 0x8F};
+    if (lead >= 0xC2 && lead <= 0xDF) return SequenceShape{1, 0x80, 0xBF};
+    if (lead == 0xE0) return SequenceShape{2, 0xA0, 0xBF};
+    if (lead == 0xED) return SequenceShape{2, 0x80, 0x9F};  // no surrogates
+    if (lead >= 0xE1 && lead <= 0xEF) return SequenceShape{2, 0x80, 0xBF};
+    if (lead == 0xF0) return SequenceShape{3, 0x90, 0xBF};
+    if (lead >= 0xF1 && lead <= 0xF3) return SequenceShape{3, 0x80, 0xBF};
+    if (lead == 0xF4) return SequenceShape{3, 0x80, 0x8F};
     return std::nullopt;
 }
 
 // The next character, nullopt at the end of the input.
 std::expected<std::optional<Character>, std::string> nextCharacter(ConsoleInput& input) {
     NextByte first = nextByte(input);
-    if (!first)
-        return std::unexpected(first.error());
-    if (!*first)
-        return std::nullopt;
+    if (!first) return std::unexpected(first.error());
+    if (!*first) return std::nullopt;
     std::uint8_t lead = **first;
     Character character{lead, std::string(1, static_cast<char>(lead))};
-    if (lead < 0x80)
-        return character;
+    if (lead < 0x80) return character;
 
     std::optional<SequenceShape> shape = shapeOf(lead);
-    if (!shape)
-        return Character{kMalformed, character.bytes};
+    if (!shape) return Character{kMalformed, character.bytes};
     char32_t code = lead & (0x3F >> shape->continuationBytes);
     std::string taken;  // continuation bytes read so far
     for (int i = 0; i < shape->continuationBytes; ++i) {
@@ -74,8 +63,7 @@ std::expected<std::optional<Character>, std::string> nextCharacter(ConsoleInput&
         std::uint8_t max = i == 0 ? shape->secondMax : 0xBF;
         if (!*next || **next < min || **next > max) {
             // The lead byte stands alone; what was read after it is read again next time.
-            if (*next)
-                taken.push_back(static_cast<char>(**next));
+            if (*next) taken.push_back(static_cast<char>(**next));
             input.pending.insert(0, taken);
             return Character{kMalformed, character.bytes};
         }
@@ -110,10 +98,8 @@ std::optional<WordReadError> readWord(ConsoleInput& input, std::string& word) {
     Character first;
     for (;;) {
         auto next = nextCharacter(input);
-        if (!next)
-            return failure(next.error());
-        if (!*next)
-            return WordReadError{WordError::EndOfInput, "EOF"};
+        if (!next) return failure(next.error());
+        if (!*next) return WordReadError{WordError::EndOfInput, "EOF"};
         if (isLineFeed(**next))
             return WordReadError{WordError::UnexpectedNewline, "unexpected newline"};
         if (!isBlankCharacter(**next)) {
@@ -145,16 +131,13 @@ std::optional<WordReadError> readWord(ConsoleInput& input, std::string& word) {
 
     // Only blanks may follow on the line; the first other character is consumed and lost.
     for (;;) {
-        if (isLineFeed(ending))
-            return std::nullopt;
+        if (isLineFeed(ending)) return std::nullopt;
         if (!isBlankCharacter(ending)) {
             return WordReadError{WordError::ExpectedNewline, "expected newline"};
         }
         auto next = nextCharacter(input);
-        if (!next)
-            return failure(next.error());
-        if (!*next)
-            return std::nullopt;
+        if (!next) return failure(next.error());
+        if (!*next) return std::nullopt;
         ending = std::move(**next);
     }
 }

@@ -15,8 +15,7 @@ void writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
         ssize_t written = ::write(fd, text.data(), text.size());
         if (written < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return;  // a closed console has nobody left to tell
         }
         text.remove_prefix(static_cast<std::size_t>(written));
@@ -39,12 +38,9 @@ std::expected<std::optional<std::uint8_t>, Error> readStdinByte() {
     for (;;) {
         unsigned char byte = 0;
         ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-        if (got == 1)
-            return byte;
-        if (got == 0)
-            return std::nullopt;
-        if (errno == EINTR)
-            continue;
+        if (got == 1) return byte;
+        if (got == 0) return std::nullopt;
+        if (errno == EINTR) continue;
         return std::unexpected(systemError("read standard input", errno));
     }
 }

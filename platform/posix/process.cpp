@@ -26,22 +26,18 @@ bool isExecutableFile(const std::string& path) {
 
 // The program's path as the shell would find it; a name with a slash is taken as it is.
 std::optional<std::string> findOnPath(const std::string& program) {
-    if (program.find('/') != std::string::npos)
-        return program;
+    if (program.find('/') != std::string::npos) return program;
     const char* searchPath = std::getenv("PATH");
-    if (searchPath == nullptr)
-        return std::nullopt;
+    if (searchPath == nullptr) return std::nullopt;
     std::string_view rest = searchPath;
     for (;;) {
         std::size_t colon = rest.find(':');
-        std::string dir(rest.substr(0, colon));
-        if (dir.empty())
-            dir = ".";  // an empty element names the working directory
+        std::string_view element = rest.substr(0, colon);
+        // An empty element names the working directory.
+        std::string dir(element.empty() ? std::string_view(".") : element);
         std::string candidate = dir + "/" + program;
-        if (isExecutableFile(candidate))
-            return candidate;
-        if (colon == std::string_view::npos)
-            return std::nullopt;
+        if (isExecutableFile(candidate)) return candidate;
+        if (colon == std::string_view::npos) return std::nullopt;
         rest.remove_prefix(colon + 1);
     }
 }
@@ -54,22 +50,19 @@ void appendAvailable(int fd, std::string& output) {
             output.append(buffer, static_cast<std::size_t>(got));
             continue;
         }
-        if (got < 0 && errno == EINTR)
-            continue;
+        if (got < 0 && errno == EINTR) continue;
         return;  // end of data, or nothing more right now
     }
 }
 
 std::optional<Error> describeStatus(int status) {
     if (WIFEXITED(status)) {
-        if (WEXITSTATUS(status) == 0)
-            return std::nullopt;
+        if (WEXITSTATUS(status) == 0) return std::nullopt;
         return Error{"exit status " + std::to_string(WEXITSTATUS(status)), WEXITSTATUS(status)};
     }
     if (WIFSIGNALED(status)) {
         std::string name = strsignal(WTERMSIG(status));
-        if (!name.empty())
-            name[0] = static_cast<char>(std::tolower(name[0]));
+        if (!name.empty()) name[0] = static_cast<char>(std::tolower(name[0]));
         return Error{"signal: " + name, WTERMSIG(status)};
     }
     return Error{"unexpected wait status " + std::to_string(status), status};
@@ -128,8 +121,7 @@ ProcessResult runCollectingOutput(const std::string& program, std::span<const st
                 result.output.append(buffer, static_cast<std::size_t>(got));
                 continue;
             }
-            if (got == 0)
-                break;  // every writer is gone: only the wait is left
+            if (got == 0) break;  // every writer is gone: only the wait is left
         }
         pid_t done = ::waitpid(child, &status, WNOHANG);
         if (done < 0 && errno != EINTR) {

@@ -26,8 +26,7 @@ struct FakeWorld {
 
     app::ConsoleInput console{[this]() -> std::expected<std::optional<std::uint8_t>, std::string> {
                                   if (stdinPosition == stdinBytes.size()) {
-                                      if (stdinFailure)
-                                          return std::unexpected(*stdinFailure);
+                                      if (stdinFailure) return std::unexpected(*stdinFailure);
                                       return std::nullopt;
                                   }
                                   return static_cast<std::uint8_t>(stdinBytes[stdinPosition++]);
@@ -39,8 +38,7 @@ struct FakeWorld {
         .input = &console,
         .readClipboard =
             [this] {
-                if (clipboardTexts.empty())
-                    return clipboard::Result{"", platform::Error{}};
+                if (clipboardTexts.empty()) return clipboard::Result{"", platform::Error{}};
                 clipboard::Result next = clipboardTexts.front();
                 clipboardTexts.pop_front();
                 return next;

@@ -19,8 +19,7 @@ using testsupport::TempDir;
 std::vector<std::string> environmentWithPath(const std::string& path) {
     std::vector<std::string> env = {"PATH=" + path, "HOME=/tmp", "LANG=C.UTF-8"};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name))
-            env.push_back(std::string(name) + "=" + value);
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     }
     return env;
 }

@@ -15,8 +15,7 @@ struct ScriptedInput {
     std::string bytes;
     std::size_t position = 0;
     app::ConsoleInput console{[this]() -> std::expected<std::optional<std::uint8_t>, std::string> {
-                                  if (position == bytes.size())
-                                      return std::nullopt;
+                                  if (position == bytes.size()) return std::nullopt;
                                   return static_cast<std::uint8_t>(bytes[position++]);
                               },
                               {}};
@@ -94,8 +93,7 @@ TEST(ReadWord, PullsNoByteBeyondTheCharactersItConsumes) {
 TEST(ReadWord, InputFailureEndsTheReadWithItsText) {
     int calls = 0;
     app::ConsoleInput console{[&]() -> std::expected<std::optional<std::uint8_t>, std::string> {
-                                  if (calls++ < 2)
-                                      return static_cast<std::uint8_t>('a');
+                                  if (calls++ < 2) return static_cast<std::uint8_t>('a');
                                   return std::unexpected("read standard input: input/output error");
                               },
                               {}};

@@ -30,8 +30,7 @@ ProgramRun runProgram(const std::vector<std::string>& argv, std::string_view inp
     env.push_back(nullptr);
 
     pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
+    if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         int in = open(inPath.c_str(), O_RDONLY);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -55,8 +54,7 @@ ProgramRun runProgram(const std::vector<std::string>& argv, std::string_view inp
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (WIFEXITED(status))
-        run.exitStatus = WEXITSTATUS(status);
+    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
     run.out = readFile(outPath);
     run.err = readFile(errPath);
     return run;

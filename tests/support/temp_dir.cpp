@@ -13,8 +13,7 @@ namespace testsupport {
 
 TempDir::TempDir() {
     std::string pattern = "/tmp/typorin-test-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path = pattern;
     chmod(path.c_str(), 0755);
 }
@@ -38,8 +37,7 @@ std::string TempDir::operator/(std::string_view relative) const {
 
 void writeFile(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw std::runtime_error("cannot create " + path);
+    if (!out) throw std::runtime_error("cannot create " + path);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -48,6 +46,14 @@ std::string readFile(const std::string& path) {
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+void makeLinkSamples(const TempDir& dir) {
+    writeFile(dir / "file", "");
+    std::filesystem::create_directory(dir / "dir");
+    std::filesystem::create_directory_symlink(dir / "dir", dir / "to-dir");
+    std::filesystem::create_symlink(dir / "file", dir / "to-file");
+    std::filesystem::create_symlink(dir / "missing", dir / "dangling");
 }
 
 }  // namespace testsupport

@@ -23,4 +23,8 @@ struct TempDir {
 void writeFile(const std::string& path, std::string_view bytes);
 std::string readFile(const std::string& path);
 
+// Below `dir`: a file "file", a directory "dir", and the links "to-file", "to-dir" and
+// "dangling" (to a missing entry).
+void makeLinkSamples(const TempDir& dir);
+
 }  // namespace testsupport

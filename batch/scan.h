@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace batch {
+
+// Paths of the font files in the tree below `dir`, in walk order: names sorted by their UTF-8
+// bytes, depth first, links never followed. Whatever cannot be examined or listed is skipped.
+std::vector<std::string> collectFontPaths(const std::string& dir);
+
+// The batch for one directory: the whole tree is walked before the first font is renamed, so
+// renamed fonts and new preview files are never met by the walk.
+void main221(const std::string& dir);
+
+}  // namespace batch

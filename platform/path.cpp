@@ -1,0 +1,86 @@
+#include "platform/path.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Length of the volume name in front of a Windows path whose slashes are already
+// backslashes: "D:" or "\\host\share"; 0 when there is none.
+std::size_t windowsVolumeLength(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':' && isAsciiLetter(path[0])) return 2;
+    if (path.size() < 5 || path[0] != '\\' || path[1] != '\\' || path[2] == '\\') return 0;
+    std::size_t hostEnd = path.find('\\', 2);
+    if (hostEnd == std::string_view::npos || hostEnd + 1 >= path.size() ||
+        path[hostEnd + 1] == '\\') {
+        return 0;
+    }
+    std::size_t shareEnd = path.find('\\', hostEnd + 1);
+    return shareEnd == std::string_view::npos ? path.size() : shareEnd;
+}
+
+}  // namespace
+
+std::string cleanPath(std::string_view path, PathStyle style) {
+    const char sep = style == PathStyle::Windows ? '\\' : '/';
+    std::string converted(path);
+    std::string volume;
+    if (style == PathStyle::Windows) {
+        for (char& c : converted) {
+            if (c == '/') c = '\\';
+        }
+        std::size_t volumeLength = windowsVolumeLength(converted);
+        volume = converted.substr(0, volumeLength);
+        converted.erase(0, volumeLength);
+    }
+    const bool rooted = !converted.empty() && converted[0] == sep;
+
+    std::vector<std::string_view> kept;
+    std::string_view rest = converted;
+    while (!rest.empty()) {
+        std::size_t end = rest.find(sep);
+        std::string_view element = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (element.empty() || element == ".") continue;
+        if (element == "..") {
+            if (!kept.empty() && kept.back() != "..") {
+                kept.pop_back();
+                continue;
+            }
+            // Nothing lies above the root, but a relative path may climb out of its start.
+            if (rooted) continue;
+        }
+        kept.push_back(element);
+    }
+
+    std::string result = volume;
+    if (rooted) result += sep;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) result += sep;
+        result += kept[i];
+    }
+    // A bare volume ("D:") stays as it is: it already names that drive's current directory.
+    if (result.empty()) return ".";
+    return result;
+}
+
+std::string joinPath(std::string_view dir, std::string_view name, PathStyle style) {
+    if (dir.empty()) return cleanPath(name, style);
+    std::string joined(dir);
+    // "D:\a.ttf" would be the drive's root, not its current directory as "D:" means.
+    const bool bareDrive =
+        style == PathStyle::Windows && dir.size() == 2 && dir[1] == ':' && isAsciiLetter(dir[0]);
+    if (!bareDrive) joined += style == PathStyle::Windows ? '\\' : '/';
+    joined += name;
+    return cleanPath(joined, style);
+}
+
+}  // namespace platform

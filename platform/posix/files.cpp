@@ -1,0 +1,65 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "platform/posix/system_error.h"
+
+namespace platform {
+
+std::expected<FileKind, Error> fileKind(const std::string& path, Links links) {
+    const bool follow = links == Links::Follow;
+    struct stat status {};
+    int result;
+    do {
+        result = follow ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return std::unexpected(systemError((follow ? "stat " : "lstat ") + path, errno));
+    if (S_ISDIR(status.st_mode)) return FileKind::Directory;
+    if (S_ISLNK(status.st_mode)) return FileKind::Link;
+    return FileKind::Other;
+}
+
+bool isAlreadyExistsError(const Error& error) {
+    return error.code == EEXIST || error.code == ENOTEMPTY;
+}
+
+std::expected<std::vector<std::string>, Error> listDirectory(const std::string& path) {
+    DIR* opened;
+    do {
+        opened = ::opendir(path.c_str());
+    } while (opened == nullptr && errno == EINTR);
+    if (opened == nullptr) return std::unexpected(systemError("open " + path, errno));
+    // closedir must run on every way out; its own failure changes nothing for the caller.
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, ::closedir);
+
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            // An interrupted read leaves the stream where it was, so reading on loses nothing.
+            if (errno == EINTR) continue;
+            if (errno != 0) return std::unexpected(systemError("read " + path, errno));
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+std::expected<void, Error> renameFile(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        return std::unexpected(systemError("rename " + from + " " + to, errno));
+    }
+    return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FileKind;
+using platform::Links;
+using testsupport::TempDir;
+
+TEST(ListDirectory, GivesEveryNameButDotAndDotDotAsRawBytes) {
+    TempDir tmp;
+    testsupport::writeFile(tmp / "a.ttf", "");
+    testsupport::writeFile(tmp / ".hidden", "");
+    testsupport::writeFile(tmp / "\xff\xfe.ttf", "");  // not UTF-8: must pass unchanged
+    fs::create_directory(tmp / "sub");
+
+    auto names = platform::listDirectory(tmp.path);
+    ASSERT_TRUE(names) << names.error().text;
+    std::sort(names->begin(), names->end());
+    EXPECT_EQ(*names, (std::vector<std::string>{".hidden", "a.ttf", "sub", "\xff\xfe.ttf"}));
+
+    fs::create_directory(tmp / "empty");
+    auto empty = platform::listDirectory(tmp / "empty");
+    ASSERT_TRUE(empty) << empty.error().text;
+    EXPECT_TRUE(empty->empty());
+}
+
+TEST(ListDirectory, ReportsTheOpenFailure) {
+    TempDir tmp;
+    const std::string missing = tmp / "missing";
+    auto names = platform::listDirectory(missing);
+    ASSERT_FALSE(names);
+    EXPECT_EQ(names.error().text, "open " + missing + ": no such file or directory");
+    EXPECT_EQ(names.error().code, ENOENT);
+
+    testsupport::writeFile(tmp / "file", "");
+    auto ofFile = platform::listDirectory(tmp / "file");
+    ASSERT_FALSE(ofFile);
+    EXPECT_EQ(ofFile.error().code, ENOTDIR);
+    EXPECT_TRUE(ofFile.error().text.starts_with("open " + (tmp / "file") + ": "));
+}
+
+TEST(FileKind, LinksAreSeenOnlyWhenNotFollowed) {
+    TempDir tmp;
+    testsupport::makeLinkSamples(tmp);
+
+    struct Case {
+        std::string name;
+        std::optional<FileKind> followed;  // nullopt: the query fails
+        std::optional<FileKind> notFollowed;
+    };
+    const std::vector<Case> cases = {
+        {"file", FileKind::Other, FileKind::Other},
+        {"dir", FileKind::Directory, FileKind::Directory},
+        {"to-dir", FileKind::Directory, FileKind::Link},
+        {"to-file", FileKind::Other, FileKind::Link},
+        {"dangling", std::nullopt, FileKind::Link},
+        {"missing", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto followed = platform::fileKind(tmp / c.name, Links::Follow);
+        auto notFollowed = platform::fileKind(tmp / c.name, Links::DontFollow);
+        EXPECT_EQ(followed ? std::optional(*followed) : std::nullopt, c.followed) << c.name;
+        EXPECT_EQ(notFollowed ? std::optional(*notFollowed) : std::nullopt, c.notFollowed)
+            << c.name;
+    }
+
+    auto missing = platform::fileKind(tmp / "missing", Links::Follow);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text, "stat " + (tmp / "missing") + ": no such file or directory");
+    EXPECT_EQ(missing.error().code, ENOENT);
+    EXPECT_FALSE(platform::isAlreadyExistsError(missing.error()));
+}
+
+TEST(RenameFile, ReplacesTheTargetAndReportsFailures) {
+    TempDir tmp;
+    testsupport::writeFile(tmp / "old.ttf", "new content");
+    testsupport::writeFile(tmp / "new.ttf", "replaced");
+    auto renamed = platform::renameFile(tmp / "old.ttf", tmp / "new.ttf");
+    ASSERT_TRUE(renamed) << renamed.error().text;
+    EXPECT_FALSE(fs::exists(tmp / "old.ttf"));
+    EXPECT_EQ(testsupport::readFile(tmp / "new.ttf"), "new content");
+
+    auto missing = platform::renameFile(tmp / "old.ttf", tmp / "other.ttf");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text, "rename " + (tmp / "old.ttf") + " " + (tmp / "other.ttf") +
+                                        ": no such file or directory");
+    EXPECT_EQ(missing.error().code, ENOENT);
+
+    // A directory cannot replace one that still holds entries: the system's "exists" class.
+    fs::create_directory(tmp / "a");
+    fs::create_directory(tmp / "b");
+    testsupport::writeFile(tmp / "b/keep", "");
+    auto onto = platform::renameFile(tmp / "a", tmp / "b");
+    ASSERT_FALSE(onto);
+    EXPECT_TRUE(platform::isAlreadyExistsError(onto.error())) << onto.error().text;
+}
+
+}  // namespace

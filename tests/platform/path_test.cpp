@@ -1,0 +1,85 @@
+#include "platform/path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::PathStyle;
+
+struct CleanCase {
+    PathStyle style;
+    std::string path;
+    std::string clean;
+};
+
+TEST(CleanPath, BringsPathsIntoCleanForm) {
+    const std::vector<CleanCase> cases = {
+        {PathStyle::Posix, "", "."},
+        {PathStyle::Posix, ".", "."},
+        {PathStyle::Posix, "/", "/"},
+        {PathStyle::Posix, "//a//b/./c/..", "/a/b"},
+        {PathStyle::Posix, "a/../../b", "../b"},
+        {PathStyle::Posix, "../../a/..", "../.."},
+        {PathStyle::Posix, "a/b/..", "a"},
+        {PathStyle::Posix, "a/..", "."},
+        {PathStyle::Posix, "/..", "/"},
+        {PathStyle::Posix, "/../x", "/x"},
+        {PathStyle::Posix, "fonts///", "fonts"},
+        {PathStyle::Posix, "a\\b/./", "a\\b"},  // a backslash is an ordinary byte here
+        {PathStyle::Posix, "字体/./\xff\xfe//a.ttf", "字体/\xff\xfe/a.ttf"},
+        {PathStyle::Windows, "", "."},
+        {PathStyle::Windows, "a/b\\c/", "a\\b\\c"},
+        {PathStyle::Windows, "\\..\\a", "\\a"},
+        {PathStyle::Windows, "..\\a\\..\\..", "..\\.."},
+        {PathStyle::Windows, "D:/Fonts", "D:\\Fonts"},
+        {PathStyle::Windows, "d:/Fonts//sub/.\\", "d:\\Fonts\\sub"},
+        {PathStyle::Windows, "D:", "D:"},
+        {PathStyle::Windows, "D:\\", "D:\\"},
+        {PathStyle::Windows, "D:\\..\\..", "D:\\"},
+        {PathStyle::Windows, "D:a\\..\\b", "D:b"},
+        {PathStyle::Windows, "D:a\\..", "D:"},
+        {PathStyle::Windows, "D:..\\a", "D:..\\a"},
+        {PathStyle::Windows, "\\\\host\\share", "\\\\host\\share"},
+        {PathStyle::Windows, "//host/share/", "\\\\host\\share\\"},
+        {PathStyle::Windows, "\\\\host\\share\\x\\..\\..\\y", "\\\\host\\share\\y"},
+    };
+    for (const CleanCase& c : cases) {
+        EXPECT_EQ(platform::cleanPath(c.path, c.style), c.clean)
+            << "path \"" << c.path << "\", "
+            << (c.style == PathStyle::Windows ? "Windows" : "POSIX");
+    }
+}
+
+struct JoinCase {
+    PathStyle style;
+    std::string dir;
+    std::string name;
+    std::string joined;
+};
+
+TEST(JoinPath, JoinsWithOneSeparatorInCleanForm) {
+    const std::vector<JoinCase> cases = {
+        {PathStyle::Posix, "/fonts", "a.ttf", "/fonts/a.ttf"},
+        {PathStyle::Posix, "/fonts/", "a.ttf", "/fonts/a.ttf"},
+        {PathStyle::Posix, "/", "a.ttf", "/a.ttf"},
+        {PathStyle::Posix, "tmp//sub/./", "x.ttf", "tmp/sub/x.ttf"},
+        {PathStyle::Posix, "", "a.ttf", "a.ttf"},
+        {PathStyle::Posix, "fonts", "..", "."},
+        {PathStyle::Windows, "D:/Fonts", "a.ttf", "D:\\Fonts\\a.ttf"},
+        {PathStyle::Windows, "D:", "a.ttf", "D:a.ttf"},
+        {PathStyle::Windows, "D:\\", "a.ttf", "D:\\a.ttf"},
+        {PathStyle::Windows, "\\\\host\\share", "a.ttf", "\\\\host\\share\\a.ttf"},
+        {PathStyle::Windows, "", "a.ttf", "a.ttf"},
+        {PathStyle::Windows, "Fonts", "a.ttf", "Fonts\\a.ttf"},
+    };
+    for (const JoinCase& c : cases) {
+        EXPECT_EQ(platform::joinPath(c.dir, c.name, c.style), c.joined)
+            << "dir \"" << c.dir << "\", name \"" << c.name << "\", "
+            << (c.style == PathStyle::Windows ? "Windows" : "POSIX");
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 
 #include "tests/support/run_program.h"
@@ -34,6 +35,10 @@ struct Launcher {
     std::optional<std::string> script;  // nullopt: no launcher on PATH at all
     std::string expectedLine;           // what the program prints about the launch
 };
+
+void PrintTo(const Launcher& launcher, std::ostream* out) {
+    *out << launcher.name;
+}
 
 class EndToEnd : public testing::TestWithParam<Launcher> {};
 

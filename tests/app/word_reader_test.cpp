@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -33,6 +34,11 @@ struct Case {
     std::optional<WordError> error;
     std::string unread;  // what the next read starts with
 };
+
+// Test listings show the case's name rather than a dump of its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ReadWord : public testing::TestWithParam<Case> {};
 

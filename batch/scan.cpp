@@ -14,20 +14,30 @@ namespace batch {
 
 namespace {
 
-// One directory being walked: its path, its sorted names and the next name to examine.
+// One directory being walked: its path, its entries sorted by name and the next to examine.
 struct Level {
     std::string path;
-    std::vector<std::string> names;
+    std::vector<platform::DirectoryEntry> entries;
     std::size_t next = 0;
 };
 
 // A directory that cannot be listed is skipped with all it holds.
 std::optional<Level> openLevel(std::string path) {
-    auto names = platform::listDirectory(path);
-    if (!names) return std::nullopt;
+    auto entries = platform::listDirectory(path);
+    if (!entries) return std::nullopt;
     // std::string compares as unsigned char: UTF-8 byte order, which is code point order.
-    std::sort(names->begin(), names->end());
-    return Level{std::move(path), std::move(*names), 0};
+    std::sort(entries->begin(), entries->end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    return Level{std::move(path), std::move(*entries), 0};
+}
+
+// What an entry is, without following a link; nullopt when it cannot be examined.
+std::optional<platform::FileKind> examine(const platform::DirectoryEntry& entry,
+                                          const std::string& path) {
+    if (entry.kind) return entry.kind;
+    auto kind = platform::fileKind(path, platform::Links::DontFollow);
+    if (!kind) return std::nullopt;
+    return *kind;
 }
 
 }  // namespace
@@ -47,12 +57,13 @@ std::vector<std::string> collectFontPaths(const std::string& dir) {
     if (auto start = openLevel(dir)) stack.push_back(std::move(*start));
     while (!stack.empty()) {
         Level& level = stack.back();
-        if (level.next == level.names.size()) {
+        if (level.next == level.entries.size()) {
             stack.pop_back();
             continue;
         }
-        std::string path = platform::joinPath(level.path, level.names[level.next++]);
-        auto kind = platform::fileKind(path, platform::Links::DontFollow);
+        const platform::DirectoryEntry& entry = level.entries[level.next++];
+        std::string path = platform::joinPath(level.path, entry.name);
+        auto kind = examine(entry, path);
         if (!kind) continue;  // vanished since the listing, or not ours to examine
         if (*kind == platform::FileKind::Directory) {
             if (auto sub = openLevel(std::move(path))) stack.push_back(std::move(*sub));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,15 @@ std::expected<FileKind, Error> fileKind(const std::string& path, Links links);
 // True for the errors that the system classes as "the entry already exists".
 bool isAlreadyExistsError(const Error& error);
 
-// Names of a directory's entries, "." and ".." left out, in no particular order.
-std::expected<std::vector<std::string>, Error> listDirectory(const std::string& path);
+struct DirectoryEntry {
+    std::string name;
+    // What the entry is, as fileKind(..., Links::DontFollow) would say, when the listing itself
+    // tells; nullopt when only a status query can.
+    std::optional<FileKind> kind;
+};
+
+// A directory's entries, "." and ".." left out, in no particular order.
+std::expected<std::vector<DirectoryEntry>, Error> listDirectory(const std::string& path);
 
 // Renames `from` to `to`, replacing an existing file at `to`.
 std::expected<void, Error> renameFile(const std::string& from, const std::string& to);

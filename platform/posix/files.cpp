@@ -29,7 +29,22 @@ bool isAlreadyExistsError(const Error& error) {
     return error.code == EEXIST || error.code == ENOTEMPTY;
 }
 
-std::expected<std::vector<std::string>, Error> listDirectory(const std::string& path) {
+namespace {
+
+// Most file systems fill in d_type, which saves a status query per entry; some leave it
+// DT_UNKNOWN.
+std::optional<FileKind> kindOf(const dirent& entry) {
+    switch (entry.d_type) {
+        case DT_UNKNOWN: return std::nullopt;
+        case DT_DIR: return FileKind::Directory;
+        case DT_LNK: return FileKind::Link;
+        default: return FileKind::Other;
+    }
+}
+
+}  // namespace
+
+std::expected<std::vector<DirectoryEntry>, Error> listDirectory(const std::string& path) {
     DIR* opened;
     do {
         opened = ::opendir(path.c_str());
@@ -38,7 +53,7 @@ std::expected<std::vector<std::string>, Error> listDirectory(const std::string& 
     // closedir must run on every way out; its own failure changes nothing for the caller.
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, ::closedir);
 
-    std::vector<std::string> names;
+    std::vector<DirectoryEntry> entries;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
@@ -50,9 +65,9 @@ std::expected<std::vector<std::string>, Error> listDirectory(const std::string& 
         }
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        names.emplace_back(name);
+        entries.push_back({std::string(name), kindOf(*entry)});
     }
-    return names;
+    return entries;
 }
 
 std::expected<void, Error> renameFile(const std::string& from, const std::string& to) {

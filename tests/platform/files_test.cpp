@@ -18,6 +18,13 @@ using platform::FileKind;
 using platform::Links;
 using testsupport::TempDir;
 
+std::vector<std::string> sortedNames(const std::vector<platform::DirectoryEntry>& entries) {
+    std::vector<std::string> names;
+    for (const auto& entry : entries) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(ListDirectory, GivesEveryNameButDotAndDotDotAsRawBytes) {
     TempDir tmp;
     testsupport::writeFile(tmp / "a.ttf", "");
@@ -25,15 +32,30 @@ TEST(ListDirectory, GivesEveryNameButDotAndDotDotAsRawBytes) {
     testsupport::writeFile(tmp / "\xff\xfe.ttf", "");  // not UTF-8: must pass unchanged
     fs::create_directory(tmp / "sub");
 
-    auto names = platform::listDirectory(tmp.path);
-    ASSERT_TRUE(names) << names.error().text;
-    std::sort(names->begin(), names->end());
-    EXPECT_EQ(*names, (std::vector<std::string>{".hidden", "a.ttf", "sub", "\xff\xfe.ttf"}));
+    auto entries = platform::listDirectory(tmp.path);
+    ASSERT_TRUE(entries) << entries.error().text;
+    EXPECT_EQ(sortedNames(*entries),
+              (std::vector<std::string>{".hidden", "a.ttf", "sub", "\xff\xfe.ttf"}));
 
     fs::create_directory(tmp / "empty");
     auto empty = platform::listDirectory(tmp / "empty");
     ASSERT_TRUE(empty) << empty.error().text;
     EXPECT_TRUE(empty->empty());
+}
+
+// A kind the listing gives must agree with the status query that does not follow links.
+TEST(ListDirectory, KindsItGivesAgreeWithTheStatusQuery) {
+    TempDir tmp;
+    testsupport::makeLinkSamples(tmp);
+    auto entries = platform::listDirectory(tmp.path);
+    ASSERT_TRUE(entries) << entries.error().text;
+    ASSERT_FALSE(entries->empty());
+    for (const auto& entry : *entries) {
+        if (!entry.kind) continue;
+        auto queried = platform::fileKind(tmp / entry.name, Links::DontFollow);
+        ASSERT_TRUE(queried) << entry.name;
+        EXPECT_EQ(*entry.kind, *queried) << entry.name;
+    }
 }
 
 TEST(ListDirectory, ReportsTheOpenFailure) {

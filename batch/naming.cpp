@@ -1,8 +1,132 @@
 #include "batch/naming.h"
 
+#include "batch/paths.h"
+#include "batch/preview.h"
+#include "batch/preview_text.h"
+#include "font/byte_reader.h"
+#include "font/font_file.h"
+#include "font/name_table.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/path.h"
+
 namespace batch {
 
-// The per-font step: naming, renaming and the preview arrive together with the font reader.
-void ttfRename(const std::string& /*fontname*/) {}
+namespace {
+
+constexpr std::uint16_t kPlatformWindows = 3;
+constexpr std::uint16_t kLanguageChinesePrc = 2052;
+constexpr std::uint16_t kLanguageEnglishUs = 1033;
+constexpr std::uint16_t kFamilyName = 1;
+
+// The family names a font declares for Chinese (PRC) and US English.
+struct FontNames {
+    std::string chinese;
+    std::string english;
+};
+
+// The names from an open, parsed font; an error for a `name` table that cannot be read.
+std::expected<FontNames, platform::Error> readFamilyNames(const font::FontFile& fontFile) {
+    FontNames names;
+    auto table = font::readTable(fontFile, font::tag("name"));
+    if (!table) return std::unexpected(table.error());
+    if (!*table) return names;  // no `name` table: no names, and nothing to report
+    auto records = font::readNameRecords(**table);
+    if (!records) return std::unexpected(records.error());
+    // Every match overwrites the one before: the last record in table order wins, also an
+    // empty one.
+    for (const font::NameRecord& record : *records) {
+        if (record.platformId != kPlatformWindows || record.nameId != kFamilyName) continue;
+        if (record.languageId == kLanguageChinesePrc)
+            names.chinese = font::recordText(record);
+        else if (record.languageId == kLanguageEnglishUs)
+            names.english = font::recordText(record);
+    }
+    return names;
+}
+
+std::string lastElement(const std::string& path) {
+    std::size_t last = path.rfind(platform::kSeparator);
+    if constexpr (platform::kNativePathStyle == platform::PathStyle::Windows) {
+        // Windows reads "/" as a separator too, and a path typed by the user may hold one.
+        std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos && (last == std::string::npos || slash > last))
+            last = slash;
+    }
+    return last == std::string::npos ? path : path.substr(last + 1);
+}
+
+constexpr std::size_t kLongNameBytes = 24;
+
+}  // namespace
+
+std::optional<std::string> targetFor(const std::string& fontname, std::string_view name) {
+    // A name that could reach another directory or a stream, or be cut short at a NUL by the
+    // system, is no file name of its own.
+    if (name.find_first_of(std::string_view("\\/:\0", 4)) != std::string_view::npos)
+        return std::nullopt;
+    std::string fileName = std::string(name) + ".ttf";
+    const std::string dir = DirName(fontname);
+    if (!dir.empty()) return dir + platform::kSeparator + fileName;
+    // A font directly below the root ("/a.ttf", "\a.ttf") stays in the root; only a bare file
+    // name lies in the working directory.
+    if (!fontname.empty() && fontname[0] == platform::kSeparator)
+        return platform::kSeparator + fileName;
+    return fileName;
+}
+
+void ttfRename(const std::string& fontname, const NamingIo& io) {
+    auto opened = platform::openForReading(fontname);
+    if (!opened) {
+        io.writeErr("Failed to open font: " + opened.error().text + "\n");
+        return;
+    }
+    auto fontFile = font::parseFont(std::move(*opened));
+    if (!fontFile) {
+        io.writeErr("Failed to parse font: " + fontFile.error().text + "\n");
+        return;
+    }
+    auto names = readFamilyNames(*fontFile);
+    if (!names) {
+        io.writeErr(names.error().text + "\n");
+        return;
+    }
+    const std::string& CnFontName = names->chinese;
+    const std::string& EnFontName = names->english;
+    const std::string BaseFontName = lastElement(fontname);
+
+    io.writeOut("中文名称: " + CnFontName + " 英文名称： " + EnFontName + "\n");
+
+    std::string Newfontname;
+    if (BaseFontName == CnFontName + ".ttf") {
+        text[0] = CnFontName;
+        Newfontname = fontname;
+    } else if (!CnFontName.empty()) {
+        text[0] = CnFontName;
+        Newfontname = targetFor(fontname, CnFontName).value_or("");
+    } else if (BaseFontName == EnFontName + ".ttf") {
+        text[0] = EnFontName;
+        Newfontname = fontname;
+    } else if (!EnFontName.empty()) {
+        text[0] = EnFontName;
+        Newfontname = targetFor(fontname, EnFontName).value_or("");
+    }
+    textsize[0] = text[0].size() > kLongNameBytes ? 60 : 120;
+
+    // Windows refuses to rename a file that is still open.
+    platform::closeFile(fontFile->file);
+
+    if (Newfontname.empty()) return;
+    if (!Exists(Newfontname)) {
+        if (auto renamed = platform::renameFile(fontname, Newfontname); !renamed)
+            io.writeErr("Failed to rename font: " + renamed.error().text + "\n");
+    }
+    io.makePreview(Newfontname);
+}
+
+void ttfRename(const std::string& fontname) {
+    static const NamingIo console{platform::writeStdout, platform::writeStderr, SetFontJpg};
+    ttfRename(fontname, console);
+}
 
 }  // namespace batch

@@ -29,7 +29,8 @@ struct DirectoryEntry {
 // A directory's entries, "." and ".." left out, in no particular order.
 std::expected<std::vector<DirectoryEntry>, Error> listDirectory(const std::string& path);
 
-// Renames `from` to `to`, replacing an existing file at `to`.
+// Renames `from` to `to`, never replacing an entry at `to`: an existing target, even one that
+// appeared a moment ago, makes the rename fail with an "already exists" error.
 std::expected<void, Error> renameFile(const std::string& from, const std::string& to);
 
 }  // namespace platform

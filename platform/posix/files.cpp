@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -70,10 +72,38 @@ std::expected<std::vector<DirectoryEntry>, Error> listDirectory(const std::strin
     return entries;
 }
 
-std::expected<void, Error> renameFile(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
-        return std::unexpected(systemError("rename " + from + " " + to, errno));
+namespace {
+
+bool refusesNoReplaceFlag(int errnum) { return errnum == EINVAL || errnum == ENOSYS; }
+
+bool refusesHardLinks(int errnum) {
+    return errnum == EPERM || errnum == EOPNOTSUPP || errnum == ENOSYS || errnum == EMLINK;
+}
+
+// 0 or the errno of the first failure.
+int moveWithoutReplacing(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (!refusesNoReplaceFlag(errno)) return errno;
+
+    // The file system cannot rename exclusively; a hard link can be made exclusively.
+    if (::link(from, to) == 0) {
+        if (::unlink(from) == 0) return 0;
+        const int failure = errno;
+        ::unlink(to);  // back to one name, the old one
+        return failure;
     }
+    if (!refusesHardLinks(errno)) return errno;
+
+    // Neither is possible here (FAT and some network file systems); the caller has checked
+    // that nothing lies at the target.
+    return ::rename(from, to) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::expected<void, Error> renameFile(const std::string& from, const std::string& to) {
+    if (const int failure = moveWithoutReplacing(from.c_str(), to.c_str()); failure != 0)
+        return std::unexpected(systemError("rename " + from + " " + to, failure));
     return {};
 }
 

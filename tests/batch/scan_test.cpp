@@ -1,9 +1,5 @@
 #include "batch/scan.h"
 
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/as_nobody.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -99,49 +96,17 @@ TEST(CollectFontPaths, TakesTheStartPathAsItIs) {
 // Runs the walk as the unprivileged user "nobody", for whom mode 0000 means what it says, and
 // gives the paths found; the second part is empty when the child ran cleanly, else its fault.
 std::pair<Paths, std::string> collectAsNobody(const std::string& dir) {
-    int channel[2];
-    if (pipe(channel) != 0) return {{}, "pipe failed"};
-    const pid_t child = fork();
-    if (child < 0) return {{}, "fork failed"};
-    if (child == 0) {
-        close(channel[0]);
-        constexpr gid_t kNobodyGroup = 65534;
-        constexpr uid_t kNobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(kNobodyGroup) != 0 || setuid(kNobody) != 0) {
-            _exit(3);
-        }
-        std::string out;
-        for (const std::string& path : batch::collectFontPaths(dir))
-            out += path + '\0';
-        std::string_view rest = out;
-        while (!rest.empty()) {
-            const ssize_t written = write(channel[1], rest.data(), rest.size());
-            if (written <= 0) _exit(4);
-            rest.remove_prefix(static_cast<std::size_t>(written));
-        }
-        _exit(0);
-    }
-    close(channel[1]);
-    std::string in;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(channel[0], buffer, sizeof buffer)) > 0) {
-        in.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return {
-            {},
-            "child failed with status " + std::to_string(status) + " (3: could not become nobody)"};
-    }
+    auto [out, fault] = testsupport::runAsNobody([&] {
+        std::string found;
+        for (const std::string& path : batch::collectFontPaths(dir)) found += path + '\0';
+        return found;
+    });
     Paths paths;
-    for (std::size_t start = 0, end; (end = in.find('\0', start)) != std::string::npos;
+    for (std::size_t start = 0, end; (end = out.find('\0', start)) != std::string::npos;
          start = end + 1) {
-        paths.push_back(in.substr(start, end - start));
+        paths.push_back(out.substr(start, end - start));
     }
-    return {paths, ""};
+    return {paths, fault};
 }
 
 TEST(CollectFontPaths, SkipsADirectoryThatCannotBeListed) {

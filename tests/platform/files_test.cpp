@@ -105,14 +105,23 @@ TEST(FileKind, LinksAreSeenOnlyWhenNotFollowed) {
     EXPECT_FALSE(platform::isAlreadyExistsError(missing.error()));
 }
 
-TEST(RenameFile, ReplacesTheTargetAndReportsFailures) {
+TEST(RenameFile, MovesButNeverReplacesAndReportsFailures) {
     TempDir tmp;
     testsupport::writeFile(tmp / "old.ttf", "new content");
-    testsupport::writeFile(tmp / "new.ttf", "replaced");
     auto renamed = platform::renameFile(tmp / "old.ttf", tmp / "new.ttf");
     ASSERT_TRUE(renamed) << renamed.error().text;
     EXPECT_FALSE(fs::exists(tmp / "old.ttf"));
     EXPECT_EQ(testsupport::readFile(tmp / "new.ttf"), "new content");
+
+    // A file standing at the target, however it got there, is kept and so is the source.
+    testsupport::writeFile(tmp / "second.ttf", "second");
+    auto refused = platform::renameFile(tmp / "second.ttf", tmp / "new.ttf");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "rename " + (tmp / "second.ttf") + " " + (tmp / "new.ttf") +
+                                        ": file exists");
+    EXPECT_TRUE(platform::isAlreadyExistsError(refused.error()));
+    EXPECT_EQ(testsupport::readFile(tmp / "new.ttf"), "new content");
+    EXPECT_EQ(testsupport::readFile(tmp / "second.ttf"), "second");
 
     auto missing = platform::renameFile(tmp / "old.ttf", tmp / "other.ttf");
     ASSERT_FALSE(missing);

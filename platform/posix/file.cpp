@@ -1,0 +1,65 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/posix/system_error.h"
+
+namespace platform {
+
+File::File(File&& other) noexcept
+    : handle(std::exchange(other.handle, -1)), path(std::move(other.path)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        closeFile(*this);
+        handle = std::exchange(other.handle, -1);
+        path = std::move(other.path);
+    }
+    return *this;
+}
+
+File::~File() { closeFile(*this); }
+
+std::expected<File, Error> openForReading(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(systemError("open " + path, errno));
+    return File(fd, path);
+}
+
+std::expected<std::size_t, Error> readAt(const File& file, std::uint64_t offset,
+                                         std::span<std::uint8_t> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const ssize_t got = ::pread(static_cast<int>(file.handle), into.data() + done,
+                                    into.size() - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(systemError("read " + file.path, errno));
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::expected<std::uint64_t, Error> fileSize(const File& file) {
+    struct stat status {};
+    if (::fstat(static_cast<int>(file.handle), &status) != 0)
+        return std::unexpected(systemError("read " + file.path, errno));
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+void closeFile(File& file) {
+    // A read-only descriptor has nothing left to flush, so close's result tells us nothing.
+    if (file.handle >= 0) ::close(static_cast<int>(std::exchange(file.handle, -1)));
+}
+
+}  // namespace platform

@@ -43,25 +43,32 @@ std::expected<std::vector<NameRecord>, platform::Error> readNameRecords(
     const std::uint16_t count = *reader.u16();
     const std::uint16_t storageOffset = *reader.u16();
 
-    std::vector<NameRecord> records;
-    records.reserve(count);
+    // All records are read before any string is looked for, so a table cut short reports the
+    // cut rather than the strings it took away.
+    struct Placement {
+        std::size_t start;
+        std::uint16_t length;
+    };
+    std::vector<NameRecord> records(count);
+    std::vector<Placement> placements(count);
     for (std::uint16_t i = 0; i < count; ++i) {
         if (reader.remaining() < kRecordSize)
             return failure(reader.atEnd() ? "EOF" : "unexpected EOF");
-        NameRecord record;
+        NameRecord& record = records[i];
         record.platformId = *reader.u16();
         record.encodingId = *reader.u16();
         record.languageId = *reader.u16();
         record.nameId = *reader.u16();
-        const std::uint16_t length = *reader.u16();
-        const std::uint16_t stringOffset = *reader.u16();
+        placements[i].length = *reader.u16();
         // Both offsets are 16-bit, but their sum is not cut back to 16 bits: large tables
         // keep strings beyond 65,535.
-        const std::size_t start = std::size_t{storageOffset} + stringOffset;
+        placements[i].start = std::size_t{storageOffset} + *reader.u16();
+    }
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const auto [start, length] = placements[i];
         if (start > table.size() || length > table.size() - start)
             return failure("unexpected EOF");
-        record.string = table.subspan(start, length);
-        records.push_back(record);
+        records[i].string = table.subspan(start, length);
     }
     return records;
 }

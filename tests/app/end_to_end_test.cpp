@@ -49,6 +49,8 @@ TEST_P(EndToEnd, TypedSessionFromStartToEndOfInput) {
     std::filesystem::create_directories(work / "bin");
     std::filesystem::create_directories(work / "fonts/sub");
     testsupport::writeFile(work / "fonts/sub/a.ttf", "not really a font");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                               work / "fonts/sub/b.ttf");
     if (launcher.script) {
         testsupport::writeFile(work / "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " +
                                                           (work / "launched") + "\n" +
@@ -61,12 +63,15 @@ TEST_P(EndToEnd, TypedSessionFromStartToEndOfInput) {
                                        environmentWithPath(work / "bin"), work.path);
 
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "Failed to parse font: unsupported font format\n");
     const std::string launchLine = url.empty() ? "" : launcher.expectedLine;
     EXPECT_EQ(maskTimeStamps(run.out),
               testsupport::expectedStartUp("<time>", launchLine) + kPrompt + "\n字体目录: " +
-                  fonts + "\n开始处理时间 <time>\n结束处理时间 <time>\n\n" + kPrompt +
+                  fonts + "\n开始处理时间 <time>\n中文名称:  英文名称： DejaVu Sans\n结束处理时间 <time>\n\n" + kPrompt +
                   "目录无效或者不存在，请重新输入: /nonexistent\n" + kPrompt + "错误: EOF\n");
+    EXPECT_TRUE(std::filesystem::exists(work / "fonts/sub/a.ttf"));
+    EXPECT_TRUE(std::filesystem::exists(work / "fonts/sub/DejaVu Sans.ttf"));
+    EXPECT_FALSE(std::filesystem::exists(work / "fonts/sub/b.ttf"));
     if (launcher.script && !url.empty()) {
         EXPECT_EQ(testsupport::readFile(work / "launched"), url + "\n");
     }

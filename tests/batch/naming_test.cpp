@@ -1,0 +1,282 @@
+#include "batch/naming.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/preview_text.h"
+#include "tests/support/as_nobody.h"
+#include "tests/support/font_builder.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Bytes;
+using testsupport::NameEntry;
+using testsupport::TempDir;
+
+// What one call of the naming step did, seen from outside.
+struct Observed {
+    std::string out;
+    std::string err;
+    std::vector<std::string> previews;
+};
+
+Observed nameFont(const std::string& path) {
+    Observed seen;
+    const batch::NamingIo io{
+        [&](std::string_view s) { seen.out += s; },
+        [&](std::string_view s) { seen.err += s; },
+        [&](const std::string& p) { seen.previews.push_back(p); },
+    };
+    batch::ttfRename(path, io);
+    return seen;
+}
+
+std::set<std::string> filesIn(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    return names;
+}
+
+std::string nameLine(const std::string& chinese, const std::string& english) {
+    return "中文名称: " + chinese + " 英文名称： " + english + "\n";
+}
+
+Bytes fontNaming(std::vector<NameEntry> entries) {
+    return testsupport::sfnt({{"head", testsupport::minimalHead()},
+                              {"name", testsupport::nameTable(entries)}});
+}
+
+NameEntry chinese(const std::string& name) { return {3, 1, 2052, 1, testsupport::utf16be(name)}; }
+NameEntry english(const std::string& name) { return {3, 1, 1033, 1, testsupport::utf16be(name)}; }
+
+const std::string kPrevious = "The name of the font before";  // 27 bytes
+
+struct NamingCase {
+    const char* what;
+    std::string file;             // the font's file name in an otherwise empty directory
+    Bytes font;
+    std::string nameLine;         // "" when none is printed
+    std::string err;
+    std::set<std::string> after;  // the directory's entries afterwards
+    std::optional<std::string> preview;  // file name handed to the preview, if any
+    std::string line0;
+    double size0;
+};
+
+void PrintTo(const NamingCase& c, std::ostream* out) { *out << c.what; }
+
+class NamingRows : public testing::TestWithParam<NamingCase> {};
+
+TEST_P(NamingRows, NameRenameAndPreview) {
+    const NamingCase& c = GetParam();
+    TempDir tmp;
+    testsupport::writeFile(tmp / c.file, testsupport::textOf(c.font));
+    batch::text[0] = kPrevious;
+    batch::textsize[0] = 100;
+
+    const Observed seen = nameFont(tmp / c.file);
+
+    EXPECT_EQ(seen.out, c.nameLine);
+    EXPECT_EQ(seen.err, c.err);
+    EXPECT_EQ(filesIn(tmp.path), c.after);
+    std::vector<std::string> expectedPreviews;
+    if (c.preview) expectedPreviews.push_back(tmp / *c.preview);
+    EXPECT_EQ(seen.previews, expectedPreviews);
+    EXPECT_EQ(batch::text[0], c.line0);
+    EXPECT_EQ(batch::textsize[0], c.size0);
+    // The font's bytes are never lost, whatever its name now is.
+    if (c.after.size() == 1) {
+        EXPECT_EQ(testsupport::readFile(tmp / *c.after.begin()), testsupport::textOf(c.font));
+    }
+}
+
+const Bytes kBoth = fontNaming({english("Dawn"), chinese("晨光")});
+const Bytes kEnglishOnly = fontNaming({english("Dawn")});
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NamingRows,
+    testing::Values(
+        NamingCase{"already Chinese name", "晨光.ttf", kBoth, nameLine("晨光", "Dawn"), "",
+                   {"晨光.ttf"}, "晨光.ttf", "晨光", 120},
+        NamingCase{"English file name, Chinese wins", "Dawn.ttf", kBoth, nameLine("晨光", "Dawn"),
+                   "", {"晨光.ttf"}, "晨光.ttf", "晨光", 120},
+        NamingCase{"already English name", "Dawn.ttf", kEnglishOnly, nameLine("", "Dawn"), "",
+                   {"Dawn.ttf"}, "Dawn.ttf", "Dawn", 120},
+        NamingCase{"renamed to English", "font01.ttf", kEnglishOnly, nameLine("", "Dawn"), "",
+                   {"Dawn.ttf"}, "Dawn.ttf", "Dawn", 120},
+        // Letter case counts: on a case-sensitive file system the extension is corrected.
+        NamingCase{"upper-case extension", "Dawn.TTF", kEnglishOnly, nameLine("", "Dawn"), "",
+                   {"Dawn.ttf"}, "Dawn.ttf", "Dawn", 120},
+        NamingCase{"no name table", "font01.ttf",
+                   testsupport::sfnt({{"head", testsupport::minimalHead()}}), nameLine("", ""), "",
+                   {"font01.ttf"}, std::nullopt, kPrevious, 60},
+        NamingCase{"only other languages and platforms", "font01.ttf",
+                   fontNaming({{3, 1, 1028, 1, testsupport::utf16be("晨光")},
+                               {1, 0, 0, 1, testsupport::bytesOf("Dawn")},
+                               {3, 1, 1033, 4, testsupport::utf16be("Dawn Regular")}}),
+                   nameLine("", ""), "", {"font01.ttf"}, std::nullopt, kPrevious, 60},
+        NamingCase{"later empty record wins", "font01.ttf",
+                   fontNaming({chinese("晨光"), english("Dawn"), chinese("")}),
+                   nameLine("", "Dawn"), "", {"Dawn.ttf"}, "Dawn.ttf", "Dawn", 120},
+        NamingCase{"eight CJK characters", "a.ttf", fontNaming({chinese("一二三四五六七八")}),
+                   nameLine("一二三四五六七八", ""), "", {"一二三四五六七八.ttf"},
+                   "一二三四五六七八.ttf", "一二三四五六七八", 120},
+        NamingCase{"nine CJK characters", "a.ttf", fontNaming({chinese("一二三四五六七八九")}),
+                   nameLine("一二三四五六七八九", ""), "", {"一二三四五六七八九.ttf"},
+                   "一二三四五六七八九.ttf", "一二三四五六七八九", 60},
+        NamingCase{"24 letters", "a.ttf", fontNaming({english("ABCDEFGHIJKLMNOPQRSTUVWX")}),
+                   nameLine("", "ABCDEFGHIJKLMNOPQRSTUVWX"), "", {"ABCDEFGHIJKLMNOPQRSTUVWX.ttf"},
+                   "ABCDEFGHIJKLMNOPQRSTUVWX.ttf", "ABCDEFGHIJKLMNOPQRSTUVWX", 120},
+        NamingCase{"25 letters", "a.ttf", fontNaming({english("ABCDEFGHIJKLMNOPQRSTUVWXY")}),
+                   nameLine("", "ABCDEFGHIJKLMNOPQRSTUVWXY"), "", {"ABCDEFGHIJKLMNOPQRSTUVWXY.ttf"},
+                   "ABCDEFGHIJKLMNOPQRSTUVWXY.ttf", "ABCDEFGHIJKLMNOPQRSTUVWXY", 60},
+        NamingCase{"byte-order mark kept", "a.ttf",
+                   fontNaming({{3, 1, 1033, 1, {0xFE, 0xFF, 0x00, 'D'}}}),
+                   nameLine("", "\uFEFF" "D"), "", {"\uFEFF" "D.ttf"}, "\uFEFF" "D.ttf",
+                   "\uFEFF" "D", 120},
+        NamingCase{"raw bytes of the older PRC encoding", "a.ttf",
+                   fontNaming({{3, 3, 2052, 1, {0xB3, 0xBF, 0xB9, 0xE2}}}),
+                   nameLine("\xB3\xBF\xB9\xE2", ""), "", {"\xB3\xBF\xB9\xE2.ttf"},
+                   "\xB3\xBF\xB9\xE2.ttf", "\xB3\xBF\xB9\xE2", 120},
+        NamingCase{"slash in the name", "a.ttf", fontNaming({english("Dawn/Bold")}),
+                   nameLine("", "Dawn/Bold"), "", {"a.ttf"}, std::nullopt, "Dawn/Bold", 120},
+        NamingCase{"climbing out with ..\\", "a.ttf", fontNaming({chinese("..\\晨光")}),
+                   nameLine("..\\晨光", ""), "", {"a.ttf"}, std::nullopt, "..\\晨光", 120},
+        NamingCase{"colon in the name", "a.ttf", fontNaming({english("C:Dawn")}),
+                   nameLine("", "C:Dawn"), "", {"a.ttf"}, std::nullopt, "C:Dawn", 120},
+        NamingCase{"NUL in the name", "a.ttf", fontNaming({english(std::string("Da\0wn", 5))}),
+                   nameLine("", std::string("Da\0wn", 5)), "", {"a.ttf"}, std::nullopt,
+                   std::string("Da\0wn", 5), 120},
+        NamingCase{"WOFF 1.0 content", "a.ttf",
+                   testsupport::woff(testsupport::familyNameTables("晨光", "Dawn")),
+                   nameLine("晨光", "Dawn"), "", {"晨光.ttf"}, "晨光.ttf", "晨光", 120},
+        NamingCase{"WOFF 2.0 content", "a.ttf",
+                   testsupport::woff2(testsupport::familyNameTables("晨光", "Dawn")),
+                   nameLine("晨光", "Dawn"), "", {"晨光.ttf"}, "晨光.ttf", "晨光", 120},
+        // A failed read leaves the font without names: nothing more is done.
+        NamingCase{"empty file", "a.ttf", {}, "", "Failed to parse font: EOF\n", {"a.ttf"},
+                   std::nullopt, kPrevious, 100},
+        NamingCase{"collection", "a.ttf", testsupport::bytesOf("ttcf\0\2\0\0"), "",
+                   "Failed to parse font: unsupported font format\n", {"a.ttf"}, std::nullopt,
+                   kPrevious, 100},
+        NamingCase{"record outside the name table", "a.ttf",
+                   [] {
+                       Bytes table = testsupport::nameTable({english("Dawn")});
+                       table.resize(table.size() - 1);
+                       return testsupport::sfnt(
+                           {{"head", testsupport::minimalHead()}, {"name", table}});
+                   }(),
+                   "", "unexpected EOF\n", {"a.ttf"}, std::nullopt, kPrevious, 100}));
+
+TEST(TargetFor, StaysInTheFontsOwnDirectory) {
+    struct Case {
+        std::string fontname, name;
+        std::optional<std::string> target;
+    };
+    const std::vector<Case> cases = {
+        {"/fonts/sub/font01.ttf", "Dawn", "/fonts/sub/Dawn.ttf"},
+        {"font01.ttf", "Dawn", "Dawn.ttf"},
+        {"/font01.ttf", "Dawn", "/Dawn.ttf"},  // the root, not the working directory
+        {"/fonts/a.ttf", "..", "/fonts/...ttf"},
+        {"/fonts/a.ttf", "Dawn/Bold", std::nullopt},
+        {"/fonts/a.ttf", "..\\Dawn", std::nullopt},
+        {"/fonts/a.ttf", "D:Dawn", std::nullopt},
+        {"/fonts/a.ttf", std::string("Dawn\0.ttf/x", 11), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(batch::targetFor(c.fontname, c.name), c.target) << c.name;
+}
+
+TEST(TtfRename, RegularAndBoldOfOneFamilyKeepTheSecondName) {
+    TempDir tmp;
+    const Bytes bold = fontNaming({english("Dawn"), {3, 1, 1033, 2, testsupport::utf16be("Bold")}});
+    testsupport::writeFile(tmp / "Dawn-Bold.ttf", testsupport::textOf(bold));
+    testsupport::writeFile(tmp / "Dawn-Regular.ttf", testsupport::textOf(kEnglishOnly));
+
+    const Observed first = nameFont(tmp / "Dawn-Bold.ttf");
+    const Observed second = nameFont(tmp / "Dawn-Regular.ttf");
+
+    EXPECT_EQ(first.previews, std::vector<std::string>{tmp / "Dawn.ttf"});
+    EXPECT_EQ(second.previews, std::vector<std::string>{tmp / "Dawn.ttf"});
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(filesIn(tmp.path), (std::set<std::string>{"Dawn.ttf", "Dawn-Regular.ttf"}));
+    EXPECT_EQ(testsupport::readFile(tmp / "Dawn.ttf"), testsupport::textOf(bold));
+    EXPECT_EQ(testsupport::readFile(tmp / "Dawn-Regular.ttf"), testsupport::textOf(kEnglishOnly));
+}
+
+TEST(TtfRename, ReportsAFontThatCannotBeOpened) {
+    TempDir tmp;
+    const Observed seen = nameFont(tmp / "missing.ttf");
+    EXPECT_EQ(seen.out, "");
+    EXPECT_EQ(seen.err, "Failed to open font: open " + (tmp / "missing.ttf") +
+                            ": no such file or directory\n");
+    EXPECT_TRUE(seen.previews.empty());
+}
+
+TEST(TtfRename, ReportsAFailedRenameAndStillAsksForThePreview) {
+    TempDir tmp;
+    fs::create_directory(tmp / "locked");
+    testsupport::writeFile(tmp / "locked/font01.ttf", testsupport::textOf(kEnglishOnly));
+    fs::permissions(tmp / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+
+    // Root may write anywhere, so the rename is tried by an unprivileged child.
+    auto [report, fault] = testsupport::runAsNobody([&] {
+        const Observed seen = nameFont(tmp / "locked/font01.ttf");
+        std::string previews;
+        for (const std::string& p : seen.previews) previews += p + "\n";
+        return seen.out + "|" + seen.err + "|" + previews;
+    });
+    ASSERT_EQ(fault, "");
+    EXPECT_EQ(report, nameLine("", "Dawn") + "|Failed to rename font: rename " +
+                          (tmp / "locked/font01.ttf") + " " + (tmp / "locked/Dawn.ttf") +
+                          ": permission denied\n|" + (tmp / "locked/Dawn.ttf") + "\n");
+    EXPECT_EQ(filesIn(tmp / "locked"), std::set<std::string>{"font01.ttf"});
+}
+
+TEST(TtfRename, NeverReplacesAnotherFileAtTheTarget) {
+    TempDir tmp;
+    testsupport::writeFile(tmp / "Dawn.ttf", "someone else's file");
+    testsupport::writeFile(tmp / "font01.ttf", testsupport::textOf(kEnglishOnly));
+    const Observed seen = nameFont(tmp / "font01.ttf");
+    EXPECT_EQ(seen.err, "");
+    EXPECT_EQ(seen.previews, std::vector<std::string>{tmp / "Dawn.ttf"});
+    EXPECT_EQ(testsupport::readFile(tmp / "Dawn.ttf"), "someone else's file");
+    EXPECT_EQ(testsupport::readFile(tmp / "font01.ttf"), testsupport::textOf(kEnglishOnly));
+}
+
+// Fonts from Debian packages, with the names they are known to declare.
+TEST(TtfRename, NamesRealFonts) {
+    struct RealFont {
+        std::string source;
+        std::string nameLine;
+        std::string renamedTo;
+    };
+    const std::vector<RealFont> fonts = {
+        {"/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf",
+         nameLine("文鼎ＰＬ简报宋", "AR PL SungtiL GB"), "文鼎ＰＬ简报宋.ttf"},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", nameLine("", "DejaVu Sans"),
+         "DejaVu Sans.ttf"},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", nameLine("", "DejaVu Serif"),
+         "DejaVu Serif.ttf"},
+    };
+    for (const RealFont& f : fonts) {
+        TempDir tmp;
+        ASSERT_TRUE(fs::exists(f.source)) << f.source << " is installed by scripts/install-deps";
+        fs::copy_file(f.source, tmp / "font01.ttf");
+        const Observed seen = nameFont(tmp / "font01.ttf");
+        EXPECT_EQ(seen.out, f.nameLine);
+        EXPECT_EQ(seen.err, "");
+        EXPECT_EQ(filesIn(tmp.path), std::set<std::string>{f.renamedTo});
+        EXPECT_EQ(seen.previews, std::vector<std::string>{tmp / f.renamedTo});
+    }
+}
+
+}  // namespace

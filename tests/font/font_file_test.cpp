@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "font/byte_reader.h"
+#include "font/name_table.h"
 #include "font/woff2.h"
 #include "tests/support/font_builder.h"
 #include "tests/support/temp_dir.h"
@@ -302,6 +303,48 @@ TEST(ReadTable, ReportsBrokenCompressedWoffTables) {
     EXPECT_EQ(tableText(woffWithStoredName(deflated, 0x7FFFFFFF), "name"),
               "table \"name\" claims 2147483647 bytes, more than the 268435456 this reader "
               "accepts");
+}
+
+}  // namespace
+
+namespace {
+
+// Every single-byte change to a small font of each layout either reads or fails with a text;
+// under the sanitizers this also shows that no change makes the reader step outside its data.
+TEST(FontReader, SurvivesEveryByteOfAFontChanged) {
+    const std::vector<Table> tables = testsupport::familyNameTables("晨光", "Dawn");
+    const std::vector<std::pair<const char*, Bytes>> fonts = {
+        {"sfnt", testsupport::sfnt(tables)},
+        {"woff", testsupport::woff(tables)},
+        {"woff2", testsupport::woff2(tables)},
+    };
+    TempDir tmp;
+    const std::string path = tmp / "f.ttf";
+    for (const auto& [layout, original] : fonts) {
+        for (std::size_t at = 0; at < original.size(); ++at) {
+            for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0x7F}, std::uint8_t{0x80},
+                                        std::uint8_t{0xFF}}) {
+                Bytes changed = original;
+                changed[at] = value;
+                testsupport::writeFile(path, testsupport::textOf(changed));
+                auto file = platform::openForReading(path);
+                ASSERT_TRUE(file);
+                auto font = font::parseFont(std::move(*file));
+                std::optional<std::string> failure;
+                if (!font) {
+                    failure = font.error().text;
+                } else if (auto table = font::readTable(*font, font::tag("name")); !table) {
+                    failure = table.error().text;
+                } else if (*table) {
+                    auto records = font::readNameRecords(**table);
+                    if (!records) failure = records.error().text;
+                }
+                if (failure) {
+                    EXPECT_FALSE(failure->empty()) << layout << " byte " << at << " = " << +value;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

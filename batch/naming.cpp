@@ -50,8 +50,7 @@ std::string lastElement(const std::string& path) {
     if constexpr (platform::kNativePathStyle == platform::PathStyle::Windows) {
         // Windows reads "/" as a separator too, and a path typed by the user may hold one.
         std::size_t slash = path.rfind('/');
-        if (slash != std::string::npos && (last == std::string::npos || slash > last))
-            last = slash;
+        if (slash != std::string::npos && (last == std::string::npos || slash > last)) last = slash;
     }
     return last == std::string::npos ? path : path.substr(last + 1);
 }

@@ -48,7 +48,8 @@ struct ByteReader {
     std::optional<std::uint32_t> u32() {
         auto b = take(4);
         if (!b) return std::nullopt;
-        return static_cast<std::uint32_t>((*b)[0]) << 24 | static_cast<std::uint32_t>((*b)[1]) << 16 |
+        return static_cast<std::uint32_t>((*b)[0]) << 24 |
+               static_cast<std::uint32_t>((*b)[1]) << 16 |
                static_cast<std::uint32_t>((*b)[2]) << 8 | static_cast<std::uint32_t>((*b)[3]);
     }
 };

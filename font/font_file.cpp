@@ -22,8 +22,8 @@ std::unexpected<platform::Error> failure(std::string text) {
 // Reads exactly `count` bytes: "EOF" when the file ends before the first of them, "unexpected
 // EOF" when it ends among them.
 std::expected<std::vector<std::uint8_t>, platform::Error> readFull(const platform::File& file,
-                                                                  std::uint64_t offset,
-                                                                  std::size_t count) {
+                                                                   std::uint64_t offset,
+                                                                   std::size_t count) {
     std::vector<std::uint8_t> bytes(count);
     auto got = platform::readAt(file, offset, bytes);
     if (!got) return std::unexpected(got.error());
@@ -46,8 +46,9 @@ struct DirectoryShape {
 constexpr DirectoryShape kSfntShape{12, 4, 16};
 constexpr DirectoryShape kWoffShape{44, 12, 20};
 
-std::expected<std::vector<TableEntry>, platform::Error> readDirectory(
-    const platform::File& file, Layout layout, const DirectoryShape& shape) {
+std::expected<std::vector<TableEntry>, platform::Error> readDirectory(const platform::File& file,
+                                                                      Layout layout,
+                                                                      const DirectoryShape& shape) {
     auto header = readFull(file, 4, shape.headerSize - 4);
     if (!header) {
         // The first four bytes are there, so a short header ends inside it.
@@ -92,8 +93,7 @@ std::expected<std::vector<TableEntry>, platform::Error> readDirectory(
     return tables;
 }
 
-std::expected<FontFile, platform::Error> parseWoff2File(platform::File file,
-                                                        std::uint64_t size) {
+std::expected<FontFile, platform::Error> parseWoff2File(platform::File file, std::uint64_t size) {
     if (size > kMaxWoff2FileBytes) {
         return failure("woff2: the file has " + std::to_string(size) + " bytes, more than the " +
                        std::to_string(kMaxWoff2FileBytes) + " this reader accepts");
@@ -124,8 +124,7 @@ std::expected<std::vector<std::uint8_t>, platform::Error> inflateTable(
     std::size_t produced = 0;
     int status = Z_OK;
     while (produced < length) {
-        if (produced == out.size())
-            out.resize(std::min<std::size_t>(length, out.size() * 2));
+        if (produced == out.size()) out.resize(std::min<std::size_t>(length, out.size() * 2));
         stream.next_out = out.data() + produced;
         stream.avail_out = static_cast<uInt>(out.size() - produced);
         status = inflate(&stream, Z_NO_FLUSH);
@@ -192,8 +191,8 @@ std::expected<std::optional<std::vector<std::uint8_t>>, platform::Error> readTab
         return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     }
 
-    const bool compressed = font.layout == Layout::Woff && entry.storedLength != 0 &&
-                            entry.storedLength < entry.length;
+    const bool compressed =
+        font.layout == Layout::Woff && entry.storedLength != 0 && entry.storedLength < entry.length;
     const std::uint32_t stored = compressed ? entry.storedLength : entry.length;
     if (entry.length > kMaxTableBytes) {
         return failure("table " + quoted(tagText(entry.tag)) + " claims " +

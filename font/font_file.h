@@ -24,9 +24,9 @@ struct TableEntry {
 struct FontFile {
     Layout layout = Layout::Sfnt;
     std::vector<TableEntry> tables;
-    platform::File file;                   // still open: tables are read when asked for
+    platform::File file;  // still open: tables are read when asked for
     std::uint64_t fileSize = 0;
-    std::vector<std::uint8_t> woff2Data;   // WOFF 2.0 only: the whole font data, decompressed
+    std::vector<std::uint8_t> woff2Data;  // WOFF 2.0 only: the whole font data, decompressed
 };
 
 // No table, decompressed or not, is accepted beyond this size; a crafted header must not be

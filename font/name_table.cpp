@@ -66,8 +66,7 @@ std::expected<std::vector<NameRecord>, platform::Error> readNameRecords(
     }
     for (std::uint16_t i = 0; i < count; ++i) {
         const auto [start, length] = placements[i];
-        if (start > table.size() || length > table.size() - start)
-            return failure("unexpected EOF");
+        if (start > table.size() || length > table.size() - start) return failure("unexpected EOF");
         records[i].string = table.subspan(start, length);
     }
     return records;

@@ -11,7 +11,8 @@ constexpr char kHex[] = "0123456789abcdef";
 void appendHexEscape(std::string& out, char prefix, std::uint32_t value, int digits) {
     out += '\\';
     out += prefix;
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out += kHex[(value >> shift) & 0xF];
 }
 
 // Length of the well-formed UTF-8 sequence at the start of `rest` and its code point; 0 when
@@ -47,18 +48,38 @@ std::string quoted(std::string_view bytes) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte < 0x80) {
             switch (byte) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\a': out += "\\a"; break;
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                case '\v': out += "\\v"; break;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\a':
+                    out += "\\a";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\v':
+                    out += "\\v";
+                    break;
                 default:
-                    if (byte >= 0x20 && byte < 0x7F) out += static_cast<char>(byte);
-                    else appendHexEscape(out, 'x', byte, 2);
+                    if (byte >= 0x20 && byte < 0x7F)
+                        out += static_cast<char>(byte);
+                    else
+                        appendHexEscape(out, 'x', byte, 2);
             }
             ++i;
             continue;

@@ -59,7 +59,9 @@ Header readHeader(ByteReader& reader) {
 
 // Where an entry's bytes end early, the directory is cut short: "EOF" exactly between entries,
 // "unexpected EOF" inside one.
-std::unexpected<platform::Error> truncated() { return failure("unexpected EOF"); }
+std::unexpected<platform::Error> truncated() {
+    return failure("unexpected EOF");
+}
 
 std::expected<TableEntry, platform::Error> readTableEntry(ByteReader& reader) {
     if (reader.atEnd()) return failure("EOF");
@@ -86,8 +88,10 @@ std::expected<TableEntry, platform::Error> readTableEntry(ByteReader& reader) {
         auto transformLength = readUIntBase128(reader);
         if (!transformLength) return std::unexpected(transformLength.error());
         if (entry.tag == tag("loca") && *transformLength != 0) {
-            return failure("woff2: table directory: the transformed loca table has transform "
-                           "length " + std::to_string(*transformLength) + ", not 0");
+            return failure(
+                "woff2: table directory: the transformed loca table has transform "
+                "length " +
+                std::to_string(*transformLength) + ", not 0");
         }
         entry.length = *transformLength;
     }
@@ -128,8 +132,8 @@ std::expected<std::vector<std::uint8_t>, platform::Error> decompress(
     if (decoder == nullptr) return failure("woff2: brotli: cannot start the decoder");
 
     // The output grows with what the decoder produces, never past the claimed size.
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(
-        std::min<std::uint64_t>(expected, std::max<std::uint64_t>(compressed.size() * 4, 1 << 16))));
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(std::min<std::uint64_t>(
+        expected, std::max<std::uint64_t>(compressed.size() * 4, 1 << 16))));
     std::size_t availableIn = compressed.size();
     const std::uint8_t* nextIn = compressed.data();
     std::size_t produced = 0;

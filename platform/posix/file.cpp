@@ -23,7 +23,9 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File::~File() { closeFile(*this); }
+File::~File() {
+    closeFile(*this);
+}
 
 std::expected<File, Error> openForReading(const std::string& path) {
     int fd;

@@ -40,7 +40,8 @@ Observed nameFont(const std::string& path) {
 
 std::set<std::string> filesIn(const std::string& dir) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename());
     return names;
 }
 
@@ -49,28 +50,34 @@ std::string nameLine(const std::string& chinese, const std::string& english) {
 }
 
 Bytes fontNaming(std::vector<NameEntry> entries) {
-    return testsupport::sfnt({{"head", testsupport::minimalHead()},
-                              {"name", testsupport::nameTable(entries)}});
+    return testsupport::sfnt(
+        {{"head", testsupport::minimalHead()}, {"name", testsupport::nameTable(entries)}});
 }
 
-NameEntry chinese(const std::string& name) { return {3, 1, 2052, 1, testsupport::utf16be(name)}; }
-NameEntry english(const std::string& name) { return {3, 1, 1033, 1, testsupport::utf16be(name)}; }
+NameEntry chinese(const std::string& name) {
+    return {3, 1, 2052, 1, testsupport::utf16be(name)};
+}
+NameEntry english(const std::string& name) {
+    return {3, 1, 1033, 1, testsupport::utf16be(name)};
+}
 
 const std::string kPrevious = "The name of the font before";  // 27 bytes
 
 struct NamingCase {
     const char* what;
-    std::string file;             // the font's file name in an otherwise empty directory
+    std::string file;  // the font's file name in an otherwise empty directory
     Bytes font;
-    std::string nameLine;         // "" when none is printed
+    std::string nameLine;  // "" when none is printed
     std::string err;
-    std::set<std::string> after;  // the directory's entries afterwards
+    std::set<std::string> after;         // the directory's entries afterwards
     std::optional<std::string> preview;  // file name handed to the preview, if any
     std::string line0;
     double size0;
 };
 
-void PrintTo(const NamingCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const NamingCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class NamingRows : public testing::TestWithParam<NamingCase> {};
 
@@ -190,7 +197,8 @@ TEST(TargetFor, StaysInTheFontsOwnDirectory) {
         {"/fonts/a.ttf", "D:Dawn", std::nullopt},
         {"/fonts/a.ttf", std::string("Dawn\0.ttf/x", 11), std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(batch::targetFor(c.fontname, c.name), c.target) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(batch::targetFor(c.fontname, c.name), c.target) << c.name;
 }
 
 TEST(TtfRename, RegularAndBoldOfOneFamilyKeepTheSecondName) {
@@ -231,7 +239,8 @@ TEST(TtfRename, ReportsAFailedRenameAndStillAsksForThePreview) {
     auto [report, fault] = testsupport::runAsNobody([&] {
         const Observed seen = nameFont(tmp / "locked/font01.ttf");
         std::string previews;
-        for (const std::string& p : seen.previews) previews += p + "\n";
+        for (const std::string& p : seen.previews)
+            previews += p + "\n";
         return seen.out + "|" + seen.err + "|" + previews;
     });
     ASSERT_EQ(fault, "");

@@ -62,11 +62,15 @@ struct ParseCase {
     std::string text;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ParseFailure : public testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseFailure, GivesItsText) { EXPECT_EQ(parseText(GetParam().bytes), GetParam().text); }
+TEST_P(ParseFailure, GivesItsText) {
+    EXPECT_EQ(parseText(GetParam().bytes), GetParam().text);
+}
 
 const Bytes kSfnt = testsupport::sfnt(kTwoTables);
 const Bytes kWoff = testsupport::woff(kTwoTables);
@@ -90,14 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ends inside an entry", cut(kSfnt, 20), "unexpected EOF"},
         ParseCase{"collection", testsupport::bytesOf("ttcf\0\1\0\0"), "unsupported font format"},
         ParseCase{"unknown signature", testsupport::bytesOf("wOFX"), "unsupported font format"},
-        ParseCase{"a tag twice",
-                  testsupport::sfnt({{"head", kHead}, {"name", {}}, {"name", {}}}),
+        ParseCase{"a tag twice", testsupport::sfnt({{"head", kHead}, {"name", {}}, {"name", {}}}),
                   "found multiple \"name\" tables"},
         ParseCase{"an unprintable tag twice",
                   testsupport::sfnt({{"head", kHead}, {"n\"\1\xff", {}}, {"n\"\1\xff", {}}}),
                   "found multiple \"n\\\"\\x01\\xff\" tables"},
-        ParseCase{"no head table", testsupport::sfnt({{"name", {}}}),
-                  "missing head table in font"},
+        ParseCase{"no head table", testsupport::sfnt({{"name", {}}}), "missing head table in font"},
         ParseCase{"no tables at all", testsupport::sfnt({}), "missing head table in font"},
         ParseCase{"OpenType with CFF", testsupport::sfnt(kTwoTables, font::tag("OTTO")), "ok"},
         ParseCase{"Apple's tag", testsupport::sfnt(kTwoTables, font::tag("true")), "ok"},
@@ -232,8 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "ok"}));
 
 TEST(ReadTable, GivesTheSameBytesInEveryLayout) {
-    const Bytes name = testsupport::nameTable({{3, 1, 1033, 1, testsupport::utf16be(
-        "A family name long enough to be worth compressing, compressing, compressing")}});
+    const Bytes name = testsupport::nameTable(
+        {{3, 1, 1033, 1,
+          testsupport::utf16be(
+              "A family name long enough to be worth compressing, compressing, compressing")}});
     const std::vector<Table> tables = {{"head", kHead}, {"name", name}, {"post", {9, 9, 9}}};
     const std::string expected = testsupport::textOf(name);
     EXPECT_EQ(tableText(testsupport::sfnt(tables), "name"), expected);
@@ -258,7 +262,8 @@ TEST(ReadTable, RepeatedTagInWoff2CountsWithItsLaterEntry) {
 Bytes withEntryField(Bytes bytes, std::size_t entry, std::size_t field, std::uint32_t value) {
     const std::size_t at = 12 + 16 * entry + field;
     for (int i = 0; i < 4; ++i)
-        bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+        bytes.at(at + static_cast<std::size_t>(i)) =
+            static_cast<std::uint8_t>(value >> (24 - 8 * i));
     return bytes;
 }
 
@@ -266,9 +271,9 @@ TEST(ReadTable, ReportsTablesThatTheFileCannotHold) {
     const Bytes font = testsupport::sfnt(kTwoTables);
     // The parse reads no table, so only asking for the table finds the fault.
     EXPECT_EQ(tableText(withEntryField(font, 1, 8, 0xFFFFFF00), "name"), "EOF");
-    EXPECT_EQ(tableText(withEntryField(font, 1, 12, static_cast<std::uint32_t>(font.size())),
-                        "name"),
-              "EOF");
+    EXPECT_EQ(
+        tableText(withEntryField(font, 1, 12, static_cast<std::uint32_t>(font.size())), "name"),
+        "EOF");
     EXPECT_EQ(tableText(withEntryField(font, 1, 12, 0xFFFFFFFF), "name"),
               "table \"name\" claims 4294967295 bytes, more than the 268435456 this reader "
               "accepts");
@@ -280,7 +285,8 @@ Bytes woffWithStoredName(const Bytes& stored, std::uint32_t length) {
     // The second entry's original length, at 44 + 20 + 12.
     const std::size_t at = 44 + 20 + 12;
     for (int i = 0; i < 4; ++i)
-        font.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+        font.at(at + static_cast<std::size_t>(i)) =
+            static_cast<std::uint8_t>(length >> (24 - 8 * i));
     return font;
 }
 
@@ -322,8 +328,8 @@ TEST(FontReader, SurvivesEveryByteOfAFontChanged) {
     const std::string path = tmp / "f.ttf";
     for (const auto& [layout, original] : fonts) {
         for (std::size_t at = 0; at < original.size(); ++at) {
-            for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0x7F}, std::uint8_t{0x80},
-                                        std::uint8_t{0xFF}}) {
+            for (std::uint8_t value :
+                 {std::uint8_t{0x00}, std::uint8_t{0x7F}, std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
                 Bytes changed = original;
                 changed[at] = value;
                 testsupport::writeFile(path, testsupport::textOf(changed));

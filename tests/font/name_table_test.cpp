@@ -22,19 +22,26 @@ TEST(DecodeUtf16BigEndian, FollowsTheSurrogateAndOddByteRules) {
         {{}, ""},
         {{0x00, 'A', 0x66, 0x68}, "A晨"},
         // No byte-order mark handling: FE FF is the character U+FEFF, kept.
-        {{0xFE, 0xFF, 0x00, 'D'}, "\xEF\xBB\xBF" "D"},
-        {{0xFF, 0xFE, 0x00, 'D'}, "\xEF\xBF\xBE" "D"},
-        {{0xD8, 0x3D, 0xDE, 0x00}, "\xF0\x9F\x98\x80"},                          // U+1F600
-        {{0x00, 'a', 0xDC, 0x00, 0x00, 'b'}, "a\xEF\xBF\xBD" "b"},              // lone low
-        {{0xD8, 0x3D, 0x00, 'b'}, "\xEF\xBF\xBD" "b"},                          // high, no low
-        {{0x00, 'a', 0xD8, 0x3D}, "a\xEF\xBF\xBD"},                             // high at end
+        {{0xFE, 0xFF, 0x00, 'D'},
+         "\xEF\xBB\xBF"
+         "D"},
+        {{0xFF, 0xFE, 0x00, 'D'},
+         "\xEF\xBF\xBE"
+         "D"},
+        {{0xD8, 0x3D, 0xDE, 0x00}, "\xF0\x9F\x98\x80"},  // U+1F600
+        {{0x00, 'a', 0xDC, 0x00, 0x00, 'b'},
+         "a\xEF\xBF\xBD"
+         "b"},  // lone low
+        {{0xD8, 0x3D, 0x00, 'b'},
+         "\xEF\xBF\xBD"
+         "b"},                                                                   // high, no low
+        {{0x00, 'a', 0xD8, 0x3D}, "a\xEF\xBF\xBD"},                              // high at end
         {{0xD8, 0x3D, 0xD8, 0x3D, 0xDE, 0x00}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // high, pair
-        {{0x00, 'a', 0x00}, "a\xEF\xBF\xBD"},                                   // odd byte
+        {{0x00, 'a', 0x00}, "a\xEF\xBF\xBD"},                                    // odd byte
         {{0x7A}, "\xEF\xBF\xBD"},
     };
     for (const DecodeCase& c : cases)
-        EXPECT_EQ(font::decodeUtf16BigEndian(c.utf16), c.utf8)
-            << testing::PrintToString(c.utf16);
+        EXPECT_EQ(font::decodeUtf16BigEndian(c.utf16), c.utf8) << testing::PrintToString(c.utf16);
 }
 
 TEST(ReadNameRecords, DeliversEveryRecordInTableOrderWithItsText) {
@@ -68,7 +75,8 @@ Bytes oneRecordTable(std::uint16_t storage, std::uint16_t stringOffset, std::uin
         table.at(at + 1) = static_cast<std::uint8_t>(value);
     };
     const std::uint16_t fields[] = {0, 1, storage, platform, 1, 0x0804, 1, length, stringOffset};
-    for (std::size_t i = 0; i < std::size(fields); ++i) put(2 * i, fields[i]);
+    for (std::size_t i = 0; i < std::size(fields); ++i)
+        put(2 * i, fields[i]);
     return table;
 }
 
@@ -103,8 +111,7 @@ TEST(ReadNameRecords, FailsOnTablesCutShortAndStringsOutside) {
         {"where the second record begins", cut(6 + 12), "EOF"},
         {"string ends one byte past the table", oneRecordTable(18, 0, 4, 21), "unexpected EOF"},
         {"string starts past the table", oneRecordTable(18, 10, 0, 21), "unexpected EOF"},
-        {"string of another platform outside", oneRecordTable(18, 0, 50, 21, 1),
-         "unexpected EOF"},
+        {"string of another platform outside", oneRecordTable(18, 0, 50, 21, 1), "unexpected EOF"},
     };
     for (const FailureCase& c : cases) {
         auto records = font::readNameRecords(c.table);

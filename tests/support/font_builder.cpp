@@ -25,12 +25,17 @@ void putTag(Bytes& out, const std::string& tag) {
 }
 
 void pad4(Bytes& out) {
-    while (out.size() % 4 != 0) out.push_back(0);
+    while (out.size() % 4 != 0)
+        out.push_back(0);
 }
 
-void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+void append(Bytes& out, const Bytes& more) {
+    out.insert(out.end(), more.begin(), more.end());
+}
 
-std::uint16_t u16(std::size_t value) { return static_cast<std::uint16_t>(value); }
+std::uint16_t u16(std::size_t value) {
+    return static_cast<std::uint16_t>(value);
+}
 
 Bytes zlibCompress(const Bytes& data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -43,8 +48,12 @@ Bytes zlibCompress(const Bytes& data) {
 
 }  // namespace
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
-std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+Bytes bytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+std::string textOf(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 Bytes utf16be(std::string_view utf8) {
     Bytes out;
@@ -52,10 +61,14 @@ Bytes utf16be(std::string_view utf8) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
         std::uint32_t cp;
         std::size_t length;
-        if (lead < 0x80) cp = lead, length = 1;
-        else if (lead < 0xE0) cp = lead & 0x1Fu, length = 2;
-        else if (lead < 0xF0) cp = lead & 0x0Fu, length = 3;
-        else cp = lead & 0x07u, length = 4;
+        if (lead < 0x80)
+            cp = lead, length = 1;
+        else if (lead < 0xE0)
+            cp = lead & 0x1Fu, length = 2;
+        else if (lead < 0xF0)
+            cp = lead & 0x0Fu, length = 3;
+        else
+            cp = lead & 0x07u, length = 4;
         for (std::size_t k = 1; k < length; ++k)
             cp = cp << 6 | (static_cast<unsigned char>(utf8.at(i + k)) & 0x3Fu);
         i += length;
@@ -91,9 +104,9 @@ Bytes nameTable(const std::vector<NameEntry>& entries) {
 
 Bytes minimalHead() {
     Bytes head(54, 0);
-    head[1] = 1;                                    // version 1.0
+    head[1] = 1;                                                         // version 1.0
     head[12] = 0x5F, head[13] = 0x0F, head[14] = 0x3C, head[15] = 0xF5;  // magic number
-    head[18] = 0x08;                                // 2048 units per em
+    head[18] = 0x08;                                                     // 2048 units per em
     return head;
 }
 
@@ -137,8 +150,8 @@ Bytes woff(const std::vector<Table>& tables, bool compress) {
     put32(out, static_cast<std::uint32_t>(dataStart + body.size()));
     put16(out, u16(tables.size()));
     put16(out, 0);
-    put32(out, 0);                    // totalSfntSize, not needed
-    put16(out, 1), put16(out, 0);     // version
+    put32(out, 0);                 // totalSfntSize, not needed
+    put16(out, 1), put16(out, 0);  // version
     put32(out, 0), put32(out, 0), put32(out, 0), put32(out, 0), put32(out, 0);  // meta, priv
     for (std::size_t i = 0; i < tables.size(); ++i) {
         putTag(out, tables[i].tag);
@@ -154,7 +167,8 @@ Bytes woff(const std::vector<Table>& tables, bool compress) {
 Bytes uintBase128(std::uint32_t value) {
     Bytes out;
     int groups = 1;
-    while (groups < 5 && (value >> (7 * groups)) != 0) ++groups;
+    while (groups < 5 && (value >> (7 * groups)) != 0)
+        ++groups;
     for (int g = groups - 1; g >= 0; --g) {
         auto part = static_cast<std::uint8_t>((value >> (7 * g)) & 0x7F);
         out.push_back(g == 0 ? part : static_cast<std::uint8_t>(part | 0x80));
@@ -174,9 +188,8 @@ Bytes brotli(const Bytes& data) {
 }
 
 Woff2Parts woff2Parts(const std::vector<Table>& tables) {
-    static const std::vector<std::string> known = {"cmap", "head", "hhea", "hmtx", "maxp",
-                                                   "name", "OS/2", "post", "cvt ", "fpgm",
-                                                   "glyf", "loca"};
+    static const std::vector<std::string> known = {"cmap", "head", "hhea", "hmtx", "maxp", "name",
+                                                   "OS/2", "post", "cvt ", "fpgm", "glyf", "loca"};
     Woff2Parts parts;
     parts.numTables = u16(tables.size());
     Bytes data;
@@ -216,7 +229,9 @@ Bytes assembleWoff2(const Woff2Parts& parts) {
     return out;
 }
 
-Bytes woff2(const std::vector<Table>& tables) { return assembleWoff2(woff2Parts(tables)); }
+Bytes woff2(const std::vector<Table>& tables) {
+    return assembleWoff2(woff2Parts(tables));
+}
 
 std::vector<Table> familyNameTables(const std::optional<std::string>& chinese,
                                     const std::optional<std::string>& english) {

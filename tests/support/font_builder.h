@@ -46,10 +46,10 @@ Bytes woff(const std::vector<Table>& tables, bool compress = true);
 struct Woff2Parts {
     std::uint32_t flavor = 0x00010000;
     std::uint16_t numTables = 0;
-    Bytes directory;    // table directory entries
-    Bytes collection;   // collection directory, for the flavor "ttcf"
-    Bytes compressed;   // the Brotli stream
-    Bytes trailing;     // after the compressed data
+    Bytes directory;   // table directory entries
+    Bytes collection;  // collection directory, for the flavor "ttcf"
+    Bytes compressed;  // the Brotli stream
+    Bytes trailing;    // after the compressed data
     std::uint32_t metaOffset = 0, metaLength = 0, privOffset = 0, privLength = 0;
 };
 

@@ -72,7 +72,6 @@ bool decodeRows(Decoding& d) {
     }
     png_set_read_fn(png, &d, readData);
     png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
-    png_set_user_limits(png, kMaxDecodeSide, kMaxDecodeSide);
     png_read_info(png, info);
 
     d.width = png_get_image_width(png, info);

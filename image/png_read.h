@@ -11,7 +11,6 @@ namespace image {
 
 // Larger pictures are refused before any pixel memory is taken: a header alone must not be
 // able to claim gigabytes.
-inline constexpr std::uint32_t kMaxDecodeSide = 16384;
 inline constexpr std::uint64_t kMaxDecodePixels = 16 * 1024 * 1024;
 
 // Decodes a whole PNG file: every colour type and bit depth, interlaced or not, palette and

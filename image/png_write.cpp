@@ -60,7 +60,8 @@ bool writeChunk(const ByteSink& sink, const char (&type)[5], std::span<const std
     appendBigEndian(head, static_cast<std::uint32_t>(data.size()));
     head.insert(head.end(), type, type + 4);
     uLong crc = crc32(0, head.data() + 4, 4);
-    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    // zlib takes a null buffer as a request for the initial value, so skip empty data.
+    if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
     std::vector<std::uint8_t> tail;
     appendBigEndian(tail, static_cast<std::uint32_t>(crc));
     return sink(head) && (data.empty() || sink(data)) && sink(tail);

@@ -90,11 +90,11 @@ bool isInvisible(std::uint32_t c) {
         std::uint32_t first, last;
     };
     static constexpr Range kRanges[] = {
-        {0x80, 0xa0},       {0xad, 0xad},       {0x600, 0x605},     {0x61c, 0x61c},
-        {0x6dd, 0x6dd},     {0x70f, 0x70f},     {0x1680, 0x1680},   {0x180e, 0x180e},
-        {0x2000, 0x200f},   {0x2028, 0x202f},   {0x205f, 0x2064},   {0x2066, 0x206f},
-        {0x3000, 0x3000},   {0xd800, 0xf8ff},   {0xfdd0, 0xfdef},   {0xfeff, 0xfeff},
-        {0xfff9, 0xfffb},   {0xfffe, 0xffff},   {0xe0000, 0xe007f}, {0xf0000, 0x10ffff},
+        {0x80, 0xa0},     {0xad, 0xad},     {0x600, 0x605},     {0x61c, 0x61c},
+        {0x6dd, 0x6dd},   {0x70f, 0x70f},   {0x1680, 0x1680},   {0x180e, 0x180e},
+        {0x2000, 0x200f}, {0x2028, 0x202f}, {0x205f, 0x2064},   {0x2066, 0x206f},
+        {0x3000, 0x3000}, {0xd800, 0xf8ff}, {0xfdd0, 0xfdef},   {0xfeff, 0xfeff},
+        {0xfff9, 0xfffb}, {0xfffe, 0xffff}, {0xe0000, 0xe007f}, {0xf0000, 0x10ffff},
     };
     if ((c & 0xfffe) == 0xfffe) return true;  // U+xFFFE and U+xFFFF in every plane
     return std::any_of(std::begin(kRanges), std::end(kRanges),
@@ -129,8 +129,8 @@ std::size_t decodeUtf8(std::string_view text, std::uint32_t& c) {
     return length;
 }
 
-// Decimal magnitude of a number's text that the conversion found out of range: positive when
-// it is too large, otherwise it is too small. Reads the digits and the exponent only.
+// For a number's text that the conversion found out of range: whether it is too large rather
+// than too small. Its decimal magnitude decides, read from the digits and the exponent.
 bool isTooLarge(std::string_view text) {
     std::size_t i = 0;
     long long magnitude = 0;
@@ -142,8 +142,7 @@ bool isTooLarge(std::string_view text) {
         } else if (ch == '0' && !seenDigit) {
             if (seenPoint) --magnitude;
         } else {
-            if (!seenDigit && !seenPoint) magnitude = 1;
-            else if (!seenPoint) ++magnitude;
+            if (!seenPoint) magnitude = seenDigit ? magnitude + 1 : 1;
             seenDigit = true;
         }
     }
@@ -188,8 +187,8 @@ std::optional<double> parseNumber(std::string_view text, bool& outOfRange) {
         return std::nullopt;
     }
     double value = 0;
-    auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value,
-                                     std::chars_format::general);
+    auto [end, ec] =
+        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
     if (end != body.data() + body.size()) return std::nullopt;
     if (ec == std::errc::result_out_of_range) {
         if (isTooLarge(body)) {
@@ -214,26 +213,21 @@ std::string quote(std::string_view text) {
             text.remove_prefix(1);
             continue;
         }
-        switch (c) {
-            case '\a': out += "\\a"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\v': out += "\\v"; break;
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += "\\x";
-                    appendHex(out, c, 2);
-                } else if (c >= 0x80 && isInvisible(c)) {
-                    out += c < 0x10000 ? "\\u" : "\\U";
-                    appendHex(out, c, c < 0x10000 ? 4 : 8);
-                } else {
-                    out.append(text.substr(0, length));
-                }
+        // Characters with an escape letter of their own, and those letters.
+        static constexpr std::string_view kNamed = "\a\b\f\n\r\t\v\"\\";
+        static constexpr std::string_view kLetters = "abfnrtv\"\\";
+        if (std::size_t at = c < 0x80 ? kNamed.find(static_cast<char>(c)) : std::string_view::npos;
+            at != std::string_view::npos) {
+            out += '\\';
+            out += kLetters[at];
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            appendHex(out, c, 2);
+        } else if (c >= 0x80 && isInvisible(c)) {
+            out += c < 0x10000 ? "\\u" : "\\U";
+            appendHex(out, c, c < 0x10000 ? 4 : 8);
+        } else {
+            out.append(text.substr(0, length));
         }
         text.remove_prefix(length);
     }

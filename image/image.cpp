@@ -65,9 +65,8 @@ void fillSource(Canvas& canvas, Rect r, Colour colour) {
 }
 
 void maskOver(Canvas& canvas, Rect r, Colour colour, const Mask& mask, Point maskPoint) {
-    if (mask.coverage.size() <
-        static_cast<std::size_t>(std::max(mask.width, 0)) * static_cast<std::size_t>(
-                                                                 std::max(mask.height, 0))) {
+    if (mask.coverage.size() < static_cast<std::size_t>(std::max(mask.width, 0)) *
+                                   static_cast<std::size_t>(std::max(mask.height, 0))) {
         return;
     }
     if (!clip(r, maskPoint, canvas, mask.width, mask.height)) return;
@@ -76,10 +75,9 @@ void maskOver(Canvas& canvas, Rect r, Colour colour, const Mask& mask, Point mas
     const std::uint32_t source[4] = {colour.r * 257u, colour.g * 257u, colour.b * 257u,
                                      colour.a * 257u};
     for (int y = r.y0; y < r.y1; ++y) {
-        const std::uint8_t* m =
-            &mask.coverage[static_cast<std::size_t>(maskPoint.y + (y - r.y0)) *
-                               static_cast<std::size_t>(mask.width) +
-                           static_cast<std::size_t>(maskPoint.x)];
+        const std::uint8_t* m = &mask.coverage[static_cast<std::size_t>(maskPoint.y + (y - r.y0)) *
+                                                   static_cast<std::size_t>(mask.width) +
+                                               static_cast<std::size_t>(maskPoint.x)];
         std::uint8_t* p = &canvas.pixels[pixelOffset(canvas, r.x0, y)];
         for (int x = r.x0; x < r.x1; ++x, p += 4, ++m) {
             if (*m == 0) continue;
@@ -98,8 +96,8 @@ void maskOver(Canvas& canvas, Rect r, Colour colour, const Mask& mask, Point mas
 void pasteSource(Canvas& canvas, Rect r, const Image& source, Point sourcePoint) {
     const std::size_t n = static_cast<std::size_t>(channels(source.format));
     if (source.width < 0 || source.height < 0 ||
-        source.samples.size() < static_cast<std::size_t>(source.width) *
-                                    static_cast<std::size_t>(source.height) * n) {
+        source.samples.size() <
+            static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height) * n) {
         return;
     }
     if (!clip(r, sourcePoint, canvas, source.width, source.height)) return;

@@ -9,7 +9,7 @@ namespace image {
 // How the samples of an Image are laid out. The RGBA kinds hold colour premultiplied by alpha.
 enum class Format { Grey8, Grey16, Rgba8, Rgba16 };
 
-int channels(Format format);     // 1 or 4
+int channels(Format format);             // 1 or 4
 std::uint16_t maxSample(Format format);  // 255 or 65535
 
 // A decoded or resampled picture: `width` × `height` pixels of `channels(format)` samples each,

@@ -114,8 +114,8 @@ std::expected<Image, std::string> decodePng(std::span<const std::uint8_t> bytes)
               std::vector<std::uint16_t>(count)};
     const bool wide = maxSample(d.format) == 65535;
     for (std::size_t i = 0; i < count; ++i) {
-        out.samples[i] = wide ? static_cast<std::uint16_t>(d.rows[2 * i] << 8 | d.rows[2 * i + 1])
-                              : d.rows[i];
+        out.samples[i] =
+            wide ? static_cast<std::uint16_t>(d.rows[2 * i] << 8 | d.rows[2 * i + 1]) : d.rows[i];
     }
     if (n == 4) {
         const std::uint32_t max = maxSample(d.format);

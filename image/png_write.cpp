@@ -13,8 +13,8 @@ std::expected<std::vector<std::uint8_t>, std::string> zlibDeflate(
     std::vector<std::uint8_t> out(length);
     const int result =
         compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), level);
-    if (result != Z_OK) return std::unexpected("zlib: compression failed (" +
-                                               std::to_string(result) + ")");
+    if (result != Z_OK)
+        return std::unexpected("zlib: compression failed (" + std::to_string(result) + ")");
     out.resize(length);
     return out;
 }
@@ -35,11 +35,16 @@ inline int predict(Filter filter, std::span<const std::uint8_t> row,
     const int left = i >= bpp ? row[i - bpp] : 0;
     const int up = previous[i];
     switch (filter) {
-        case Filter::None: return 0;
-        case Filter::Sub: return left;
-        case Filter::Up: return up;
-        case Filter::Average: return (left + up) / 2;
-        case Filter::Paeth: return paeth(left, up, i >= bpp ? previous[i - bpp] : 0);
+        case Filter::None:
+            return 0;
+        case Filter::Sub:
+            return left;
+        case Filter::Up:
+            return up;
+        case Filter::Average:
+            return (left + up) / 2;
+        case Filter::Paeth:
+            return paeth(left, up, i >= bpp ? previous[i - bpp] : 0);
     }
     return 0;
 }
@@ -135,11 +140,11 @@ std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& 
     std::vector<std::uint8_t> header;
     appendBigEndian(header, static_cast<std::uint32_t>(canvas.width));
     appendBigEndian(header, static_cast<std::uint32_t>(canvas.height));
-    header.push_back(8);                        // bit depth
+    header.push_back(8);                         // bit depth
     header.push_back(isOpaque(canvas) ? 2 : 6);  // RGB or RGBA
-    header.push_back(0);                        // deflate
-    header.push_back(0);                        // adaptive filtering
-    header.push_back(0);                        // no interlace
+    header.push_back(0);                         // deflate
+    header.push_back(0);                         // adaptive filtering
+    header.push_back(0);                         // no interlace
 
     const auto failed = [] { return std::unexpected(std::string("png: writing failed")); };
     if (!sink(kSignature) || !writeChunk(sink, "IHDR", header)) return failed();

@@ -17,10 +17,10 @@ double sinc(double x) {
 
 // The taps of every output sample along one axis.
 struct AxisPlan {
-    int taps = 0;                        // per output sample
-    std::vector<long long> first;        // first source index, before clamping
-    std::vector<std::int64_t> weights;   // taps per output sample, one output after another
-    std::vector<std::int64_t> sums;      // sum of each output sample's weights
+    int taps = 0;                       // per output sample
+    std::vector<long long> first;       // first source index, before clamping
+    std::vector<std::int64_t> weights;  // taps per output sample, one output after another
+    std::vector<std::int64_t> sums;     // sum of each output sample's weights
 };
 
 AxisPlan planAxis(int sourceLength, int outputLength, std::int64_t unit) {
@@ -110,9 +110,9 @@ Image resampleLanczos3(const Image& source, int width, int height) {
 
     // Rows: source.width → width, for every source row.
     std::vector<std::uint16_t> rows(w * sh * static_cast<std::size_t>(nc));
-    runPass({source.samples.data(), rows.data(), nc, source.width, width, source.height, 1, sw, 1,
-             w},
-            planAxis(source.width, width, unit), maxValue);
+    runPass(
+        {source.samples.data(), rows.data(), nc, source.width, width, source.height, 1, sw, 1, w},
+        planAxis(source.width, width, unit), maxValue);
 
     // Columns of the intermediate image: source.height → height, for every output column.
     Image out{width, height, source.format,

@@ -17,7 +17,8 @@ std::expected<std::vector<std::uint8_t>, ReadFailure> readWholeFile(const std::s
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(ReadFailure{ReadStep::Open, systemError("open " + path, errno)});
+    if (fd < 0)
+        return std::unexpected(ReadFailure{ReadStep::Open, systemError("open " + path, errno)});
 
     std::vector<std::uint8_t> bytes;
     std::optional<Error> failure;
@@ -37,9 +38,9 @@ std::expected<std::vector<std::uint8_t>, ReadFailure> readWholeFile(const std::s
         bytes.resize(old + static_cast<std::size_t>(got));
         if (got == 0) break;
         if (bytes.size() > limit) {
-            failure = Error{"read " + path + ": file is larger than " + std::to_string(limit) +
-                                " bytes",
-                            EFBIG};
+            failure =
+                Error{"read " + path + ": file is larger than " + std::to_string(limit) + " bytes",
+                      EFBIG};
             break;
         }
     }

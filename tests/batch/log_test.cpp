@@ -19,7 +19,9 @@ TEST(LogLine, GoesToStandardErrorWithTheLocalTime) {
     batch::logLine("freetype: invalid TrueType format: bad TTF version");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(std::regex_match(
-        err, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d freetype: invalid TrueType format: bad TTF version\n)")))
+        err,
+        std::regex(
+            R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d freetype: invalid TrueType format: bad TTF version\n)")))
         << err;
 }
 

@@ -89,7 +89,8 @@ TEST(Options, AcceptedArgumentsAssignTheValues) {
         // Numbers: signs, decimal and exponent forms, the infinity and not-a-number words.
         {{"-dpi=+1.5e2", "-size=.5", "-spacing=5."}, {.dpi = 150, .size = 0.5, .spacing = 5}},
         {{"-dpi=-0", "-size=1E-3", "-spacing=007"}, {.dpi = -0.0, .size = 0.001, .spacing = 7}},
-        {{"-dpi=inf", "-size=-Infinity", "-spacing=+INF"}, {.dpi = inf, .size = -inf, .spacing = inf}},
+        {{"-dpi=inf", "-size=-Infinity", "-spacing=+INF"},
+         {.dpi = inf, .size = -inf, .spacing = inf}},
         {{"-dpi=nan", "-size=NaN"}, {.dpi = std::nan(""), .size = std::nan("")}},
         {{"-dpi=1e-400", "-size=-1e-400"}, {.dpi = 0, .size = -0.0}},  // too small is zero
         {{"-dpi=1.7976931348623157e308"}, {.dpi = 1.7976931348623157e308}},
@@ -106,13 +107,17 @@ TEST(Options, AcceptedArgumentsAssignTheValues) {
 TEST(Options, BooleansAcceptTheTruthWords) {
     for (std::string word : {"1", "t", "T", "true", "TRUE", "True"}) {
         batch::registerOptions();
-        EXPECT_FALSE(batch::parseOptions("p", std::vector<std::string>{"-whiteonblack=" + word}).exitStatus) << word;
+        EXPECT_FALSE(
+            batch::parseOptions("p", std::vector<std::string>{"-whiteonblack=" + word}).exitStatus)
+            << word;
         EXPECT_TRUE(batch::wonb) << word;
     }
     for (std::string word : {"0", "f", "F", "false", "FALSE", "False"}) {
         batch::registerOptions();
         batch::wonb = true;
-        EXPECT_FALSE(batch::parseOptions("p", std::vector<std::string>{"-whiteonblack=" + word}).exitStatus) << word;
+        EXPECT_FALSE(
+            batch::parseOptions("p", std::vector<std::string>{"-whiteonblack=" + word}).exitStatus)
+            << word;
         EXPECT_FALSE(batch::wonb) << word;
     }
 }
@@ -176,9 +181,11 @@ TEST(Options, QuoteEscapesWhatDoesNotPrint) {
         {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
         {std::string("\x00\x1b\x7f", 3), R"("\x00\x1b\x7f")"},
         {"字体 é", R"("字体 é")"},
-        {"\xff" "a\xc3", R"("\xffa\xc3")"},                 // bytes that are no UTF-8
-        {"\xc0\xaf", R"("\xc0\xaf")"},                      // an overlong "/"
-        {"\xed\xa0\x80", R"("\xed\xa0\x80")"},              // a surrogate
+        {"\xff"
+         "a\xc3",
+         R"("\xffa\xc3")"},                     // bytes that are no UTF-8
+        {"\xc0\xaf", R"("\xc0\xaf")"},          // an overlong "/"
+        {"\xed\xa0\x80", R"("\xed\xa0\x80")"},  // a surrogate
         {"\xc2\xa0\xe2\x80\x8b\xef\xbb\xbf", R"("\u00a0\u200b\ufeff")"},
         {"\xc2\x85", R"("\u0085")"},
         {"\xf3\xa0\x80\x81", R"("\U000e0001")"},

@@ -18,8 +18,7 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 
 testsupport::PngSpec greyRamp(int width, int height) {
-    testsupport::PngSpec spec{.width = width, .height = height,
-                              .colourType = PNG_COLOR_TYPE_GRAY};
+    testsupport::PngSpec spec{.width = width, .height = height, .colourType = PNG_COLOR_TYPE_GRAY};
     for (int y = 0; y < height; ++y) {
         std::vector<std::uint8_t> row;
         for (int x = 0; x < width; ++x)
@@ -54,7 +53,8 @@ TEST(ReadOverlay, AMissingFileIsAnOpenErrorAndAnUnreadableOneNoImage) {
 
     auto missing = image::readOverlay(tmp / "missing.png");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().text, "open " + (tmp / "missing.png") + ": no such file or directory");
+    EXPECT_EQ(missing.error().text,
+              "open " + (tmp / "missing.png") + ": no such file or directory");
 
     for (const char* name : {"text.png", "dir.png"}) {
         auto result = image::readOverlay(tmp / name);

@@ -33,44 +33,78 @@ TEST(DecodePng, EveryKindOfPngBecomesItsFormat) {
     };
     const std::vector<Case> cases = {
         {"1-bit grey: 0 and 1 become 0 and 255",
-         {.width = 3, .height = 1, .colourType = PNG_COLOR_TYPE_GRAY, .bitDepth = 1,
+         {.width = 3,
+          .height = 1,
+          .colourType = PNG_COLOR_TYPE_GRAY,
+          .bitDepth = 1,
           .rows = {{0b10100000}}},
-         Format::Grey8, {255, 0, 255}},
+         Format::Grey8,
+         {255, 0, 255}},
         {"4-bit grey is scaled, 0x5 to 0x55",
-         {.width = 2, .height = 1, .colourType = PNG_COLOR_TYPE_GRAY, .bitDepth = 4,
+         {.width = 2,
+          .height = 1,
+          .colourType = PNG_COLOR_TYPE_GRAY,
+          .bitDepth = 4,
           .rows = {{0x5f}}},
-         Format::Grey8, {0x55, 0xff}},
+         Format::Grey8,
+         {0x55, 0xff}},
         {"8-bit grey stays",
          {.width = 2, .height = 2, .colourType = PNG_COLOR_TYPE_GRAY, .rows = {{0, 7}, {128, 255}}},
-         Format::Grey8, {0, 7, 128, 255}},
+         Format::Grey8,
+         {0, 7, 128, 255}},
         {"16-bit grey stays 16-bit",
-         {.width = 2, .height = 1, .colourType = PNG_COLOR_TYPE_GRAY, .bitDepth = 16,
+         {.width = 2,
+          .height = 1,
+          .colourType = PNG_COLOR_TYPE_GRAY,
+          .bitDepth = 16,
           .rows = {wide({0x1234, 0xfedc})}},
-         Format::Grey16, {0x1234, 0xfedc}},
+         Format::Grey16,
+         {0x1234, 0xfedc}},
         {"grey with a transparent value becomes RGBA",
-         {.width = 2, .height = 1, .colourType = PNG_COLOR_TYPE_GRAY, .transparentGrey = 7,
+         {.width = 2,
+          .height = 1,
+          .colourType = PNG_COLOR_TYPE_GRAY,
+          .transparentGrey = 7,
           .rows = {{7, 9}}},
-         Format::Rgba8, {0, 0, 0, 0, 9, 9, 9, 255}},
+         Format::Rgba8,
+         {0, 0, 0, 0, 9, 9, 9, 255}},
         {"16-bit grey with a transparent value",
-         {.width = 2, .height = 1, .colourType = PNG_COLOR_TYPE_GRAY, .bitDepth = 16,
-          .transparentGrey = 0x0102, .rows = {wide({0x0102, 0x0103})}},
-         Format::Rgba16, {0, 0, 0, 0, 0x0103, 0x0103, 0x0103, 0xffff}},
+         {.width = 2,
+          .height = 1,
+          .colourType = PNG_COLOR_TYPE_GRAY,
+          .bitDepth = 16,
+          .transparentGrey = 0x0102,
+          .rows = {wide({0x0102, 0x0103})}},
+         Format::Rgba16,
+         {0, 0, 0, 0, 0x0103, 0x0103, 0x0103, 0xffff}},
         {"grey with alpha is premultiplied",
-         {.width = 2, .height = 1, .colourType = PNG_COLOR_TYPE_GRAY_ALPHA,
+         {.width = 2,
+          .height = 1,
+          .colourType = PNG_COLOR_TYPE_GRAY_ALPHA,
           .rows = {{200, 128, 200, 0}}},
-         Format::Rgba8, {100, 100, 100, 128, 0, 0, 0, 0}},  // 200·128/255 = 100
+         Format::Rgba8,
+         {100, 100, 100, 128, 0, 0, 0, 0}},  // 200·128/255 = 100
         {"RGB gets an opaque alpha",
          {.width = 1, .height = 1, .colourType = PNG_COLOR_TYPE_RGB, .rows = {{1, 2, 3}}},
-         Format::Rgba8, {1, 2, 3, 255}},
+         Format::Rgba8,
+         {1, 2, 3, 255}},
         {"RGBA is premultiplied",
          {.width = 1, .height = 1, .colourType = PNG_COLOR_TYPE_RGBA, .rows = {{255, 100, 3, 51}}},
-         Format::Rgba8, {51, 20, 0, 51}},
+         Format::Rgba8,
+         {51, 20, 0, 51}},
         {"16-bit RGBA is premultiplied at 16 bits",
-         {.width = 1, .height = 1, .colourType = PNG_COLOR_TYPE_RGBA, .bitDepth = 16,
+         {.width = 1,
+          .height = 1,
+          .colourType = PNG_COLOR_TYPE_RGBA,
+          .bitDepth = 16,
           .rows = {wide({0xffff, 0x8000, 0x0001, 0x8000})}},
-         Format::Rgba16, {0x8000, 0x4000, 0, 0x8000}},
+         Format::Rgba16,
+         {0x8000, 0x4000, 0, 0x8000}},
         {"a palette with tRNS becomes 16-bit premultiplied RGBA",
-         {.width = 3, .height = 1, .colourType = PNG_COLOR_TYPE_PALETTE, .bitDepth = 4,
+         {.width = 3,
+          .height = 1,
+          .colourType = PNG_COLOR_TYPE_PALETTE,
+          .bitDepth = 4,
           .palette = {{255, 0, 0}, {0, 255, 0}, {10, 20, 30}},
           .paletteAlpha = {0, 128},
           .rows = {{0x01, 0x20}}},
@@ -89,13 +123,16 @@ TEST(DecodePng, EveryKindOfPngBecomesItsFormat) {
 }
 
 PngSpec rgbPicture(int width, int height, bool interlaced) {
-    PngSpec spec{.width = width, .height = height, .colourType = PNG_COLOR_TYPE_RGB,
+    PngSpec spec{.width = width,
+                 .height = height,
+                 .colourType = PNG_COLOR_TYPE_RGB,
                  .interlaced = interlaced};
     for (int y = 0; y < height; ++y) {
         std::vector<std::uint8_t> row;
         for (int x = 0; x < width; ++x)
-            row.insert(row.end(), {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
-                                   static_cast<std::uint8_t>(x ^ y)});
+            row.insert(row.end(),
+                       {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
+                        static_cast<std::uint8_t>(x ^ y)});
         spec.rows.push_back(row);
     }
     return spec;
@@ -133,10 +170,10 @@ TEST(DecodePng, RefusesWhatIsNoValidPng) {
     };
     // An IHDR claiming 20000 × 20000 pixels, with correct checksums and a token of data.
     std::vector<std::uint8_t> huge = testsupport::kPngSignature;
-    for (auto part : {testsupport::makeChunk(
-                          "IHDR", {0, 0, 0x4e, 0x20, 0, 0, 0x4e, 0x20, 8, 2, 0, 0, 0}),
-                      testsupport::makeChunk("IDAT", {0x78, 0x9c, 0x03, 0, 0, 0, 0, 1}),
-                      testsupport::makeChunk("IEND", {})})
+    for (auto part :
+         {testsupport::makeChunk("IHDR", {0, 0, 0x4e, 0x20, 0, 0, 0x4e, 0x20, 8, 2, 0, 0, 0}),
+          testsupport::makeChunk("IDAT", {0x78, 0x9c, 0x03, 0, 0, 0, 0, 1}),
+          testsupport::makeChunk("IEND", {})})
         huge.insert(huge.end(), part.begin(), part.end());
 
     struct Case {

@@ -70,10 +70,10 @@ Canvas previewLike(bool withTransparency) {
     for (int y = 0; y < 150; ++y) {
         for (int x = 0; x < 150; ++x) {
             const int a = withTransparency ? (x + y) * 255 / 298 : 255;
-            overlay.samples.insert(overlay.samples.end(),
-                                   {static_cast<std::uint16_t>(x * a / 255),
-                                    static_cast<std::uint16_t>(y * a / 255),
-                                    static_cast<std::uint16_t>(a / 2), static_cast<std::uint16_t>(a)});
+            overlay.samples.insert(
+                overlay.samples.end(),
+                {static_cast<std::uint16_t>(x * a / 255), static_cast<std::uint16_t>(y * a / 255),
+                 static_cast<std::uint16_t>(a / 2), static_cast<std::uint16_t>(a)});
         }
     }
     image::pasteSource(c, {700, 280, 850, 430}, overlay, {0, 0});
@@ -86,7 +86,8 @@ TEST(WritePng, AnOpaqueCanvasIsWrittenAsRgbAndReadsBackExactly) {
     const auto chunks = testsupport::pngChunks(file);
     ASSERT_FALSE(chunks.empty());
     ASSERT_EQ(chunks[0].type, "IHDR");
-    EXPECT_EQ(chunks[0].data, (std::vector<std::uint8_t>{0, 0, 3, 0x84, 0, 0, 3, 0x84, 8, 2, 0, 0, 0}));
+    EXPECT_EQ(chunks[0].data,
+              (std::vector<std::uint8_t>{0, 0, 3, 0x84, 0, 0, 3, 0x84, 8, 2, 0, 0, 0}));
 
     const Decoded d = decodeWithLibpng(file);
     ASSERT_EQ(d.width, 900);

@@ -115,9 +115,12 @@ TEST(Resample, ANonSquarePictureIsStretchedToTheSquare) {
     Image img{300, 75, Format::Rgba8, {}};
     for (int y = 0; y < 75; ++y) {
         for (int x = 0; x < 300; ++x) {
-            if (y < 25) img.samples.insert(img.samples.end(), {255, 255, 255, 255});
-            else if (x < 150) img.samples.insert(img.samples.end(), {255, 0, 0, 255});
-            else img.samples.insert(img.samples.end(), {0, 0, 255, 255});
+            if (y < 25)
+                img.samples.insert(img.samples.end(), {255, 255, 255, 255});
+            else if (x < 150)
+                img.samples.insert(img.samples.end(), {255, 0, 0, 255});
+            else
+                img.samples.insert(img.samples.end(), {0, 0, 255, 255});
         }
     }
     const Image out = image::resampleLanczos3(img, 150, 150);

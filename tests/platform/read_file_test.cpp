@@ -32,7 +32,8 @@ TEST(ReadWholeFile, ReadsEverythingUpToTheLimit) {
     auto over = platform::readWholeFile(tmp / "f", content.size() - 1);
     ASSERT_FALSE(over.has_value());
     EXPECT_EQ(over.error().step, ReadStep::Read);
-    EXPECT_EQ(over.error().error.text, "read " + (tmp / "f") + ": file is larger than 199999 bytes");
+    EXPECT_EQ(over.error().error.text,
+              "read " + (tmp / "f") + ": file is larger than 199999 bytes");
 }
 
 TEST(ReadWholeFile, TellsOpenFailuresFromReadFailures) {
@@ -59,9 +60,9 @@ TEST(ReadWholeFile, AFileWithoutReadPermissionCannotBeOpened) {
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
         auto result = platform::readWholeFile(tmp / "secret", 10);
-        const bool ok = !result && result.error().step == ReadStep::Open &&
-                        result.error().error.text ==
-                            "open " + (tmp / "secret") + ": permission denied";
+        const bool ok =
+            !result && result.error().step == ReadStep::Open &&
+            result.error().error.text == "open " + (tmp / "secret") + ": permission denied";
         _exit(ok ? 0 : 1);
     }
     int status = 0;

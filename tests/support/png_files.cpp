@@ -34,8 +34,8 @@ bool encodeInto(const PngSpec& spec, std::vector<png_bytep>& rows, std::vector<p
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     if (!spec.paletteAlpha.empty()) {
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()),
-                     nullptr);
+        png_set_tRNS(png, info, spec.paletteAlpha.data(),
+                     static_cast<int>(spec.paletteAlpha.size()), nullptr);
     }
     if (spec.transparentGrey) {
         png_color_16 colour{};
@@ -96,7 +96,8 @@ std::vector<PngChunk> pngChunks(const std::vector<std::uint8_t>& file) {
     return chunks;
 }
 
-std::vector<std::uint8_t> makeChunk(const std::string& type, const std::vector<std::uint8_t>& data) {
+std::vector<std::uint8_t> makeChunk(const std::string& type,
+                                    const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> out(12 + data.size());
     const auto put = [&](std::size_t at, std::uint32_t v) {
         for (std::size_t i = 0; i < 4; ++i)

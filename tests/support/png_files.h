@@ -41,7 +41,7 @@ std::vector<PngChunk> pngChunks(const std::vector<std::uint8_t>& file);
 // A chunk with its length and checksum.
 std::vector<std::uint8_t> makeChunk(const std::string& type, const std::vector<std::uint8_t>& data);
 
-inline const std::vector<std::uint8_t> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a,
-                                                        '\n'};
+inline const std::vector<std::uint8_t> kPngSignature = {0x89, 'P',  'N',  'G',
+                                                        '\r', '\n', 0x1a, '\n'};
 
 }  // namespace testsupport

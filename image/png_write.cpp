@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 namespace image {
 
@@ -29,47 +31,73 @@ int paeth(int left, int up, int upLeft) {
     return upLeft;
 }
 
-// The predictor that `filter` subtracts from byte `i`.
-inline int predict(Filter filter, std::span<const std::uint8_t> row,
-                   std::span<const std::uint8_t> previous, std::size_t i, std::size_t bpp) {
-    const int left = i >= bpp ? row[i - bpp] : 0;
-    const int up = previous[i];
+// Byte `raw` less what filter F predicts for it from its neighbours: the byte one pixel to the
+// left, the byte above, and the byte above that left one (0 outside the picture).
+template <Filter F>
+inline std::uint8_t filterByte(int raw, int left, int up, int upLeft) {
+    int predicted = 0;
+    if constexpr (F == Filter::Sub) predicted = left;
+    if constexpr (F == Filter::Up) predicted = up;
+    if constexpr (F == Filter::Average) predicted = (left + up) / 2;
+    if constexpr (F == Filter::Paeth) predicted = paeth(left, up, upLeft);
+    return static_cast<std::uint8_t>(raw - predicted);
+}
+
+// Hands `emit` each byte of `row` filtered with F. One loop per filter, with the first pixel
+// apart, keeps every test out of the inner loop.
+template <Filter F, typename Emit>
+inline void filterRow(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
+                      std::size_t bpp, Emit&& emit) {
+    const std::size_t length = row.size(), head = std::min(bpp, length);
+    for (std::size_t i = 0; i < head; ++i)
+        emit(i, filterByte<F>(row[i], 0, previous[i], 0));
+    for (std::size_t i = head; i < length; ++i)
+        emit(i, filterByte<F>(row[i], row[i - bpp], previous[i], previous[i - bpp]));
+}
+
+template <Filter F>
+long signedSum(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
+               std::size_t bpp) {
+    long sum = 0;
+    filterRow<F>(row, previous, bpp, [&sum](std::size_t, std::uint8_t b) {
+        sum += std::abs(static_cast<std::int8_t>(b));
+    });
+    return sum;
+}
+
+// Writes `row` filtered with `filter` to `out`, which has room for the row.
+void applyFilter(Filter filter, std::span<const std::uint8_t> row,
+                 std::span<const std::uint8_t> previous, std::size_t bpp, std::uint8_t* out) {
+    const auto put = [out](std::size_t i, std::uint8_t b) { out[i] = b; };
     switch (filter) {
         case Filter::None:
-            return 0;
+            return filterRow<Filter::None>(row, previous, bpp, put);
         case Filter::Sub:
-            return left;
+            return filterRow<Filter::Sub>(row, previous, bpp, put);
         case Filter::Up:
-            return up;
+            return filterRow<Filter::Up>(row, previous, bpp, put);
         case Filter::Average:
-            return (left + up) / 2;
+            return filterRow<Filter::Average>(row, previous, bpp, put);
         case Filter::Paeth:
-            return paeth(left, up, i >= bpp ? previous[i - bpp] : 0);
+            return filterRow<Filter::Paeth>(row, previous, bpp, put);
     }
-    return 0;
 }
 
-inline std::uint8_t filtered(Filter filter, std::span<const std::uint8_t> row,
-                             std::span<const std::uint8_t> previous, std::size_t i,
-                             std::size_t bpp) {
-    return static_cast<std::uint8_t>(row[i] - predict(filter, row, previous, i, bpp));
-}
-
-void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
+std::array<std::uint8_t, 4> bigEndian(std::uint32_t value) {
+    return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
 }
 
 bool writeChunk(const ByteSink& sink, const char (&type)[5], std::span<const std::uint8_t> data) {
-    std::vector<std::uint8_t> head;
-    appendBigEndian(head, static_cast<std::uint32_t>(data.size()));
-    head.insert(head.end(), type, type + 4);
+    const auto length = bigEndian(static_cast<std::uint32_t>(data.size()));
+    std::array<std::uint8_t, 8> head{};
+    std::copy(length.begin(), length.end(), head.begin());
+    std::copy(type, type + 4, head.begin() + 4);
     uLong crc = crc32(0, head.data() + 4, 4);
     // zlib takes a null buffer as a request for the initial value, so skip empty data.
     if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
-    std::vector<std::uint8_t> tail;
-    appendBigEndian(tail, static_cast<std::uint32_t>(crc));
-    return sink(head) && (data.empty() || sink(data)) && sink(tail);
+    return sink(head) && (data.empty() || sink(data)) &&
+           sink(bigEndian(static_cast<std::uint32_t>(crc)));
 }
 
 }  // namespace
@@ -77,15 +105,17 @@ bool writeChunk(const ByteSink& sink, const char (&type)[5], std::span<const std
 Filter chooseFilter(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
                     int bpp) {
     const auto step = static_cast<std::size_t>(bpp);
-    Filter best = Filter::Up;
-    long bestSum = -1;
-    for (Filter filter : {Filter::Up, Filter::Paeth, Filter::None, Filter::Sub, Filter::Average}) {
-        long sum = 0;
-        for (std::size_t i = 0; i < row.size(); ++i)
-            sum += std::abs(static_cast<std::int8_t>(filtered(filter, row, previous, i, step)));
-        if (bestSum < 0 || sum < bestSum) best = filter, bestSum = sum;
-    }
-    return best;
+    const std::pair<Filter, long> tried[] = {
+        {Filter::Up, signedSum<Filter::Up>(row, previous, step)},
+        {Filter::Paeth, signedSum<Filter::Paeth>(row, previous, step)},
+        {Filter::None, signedSum<Filter::None>(row, previous, step)},
+        {Filter::Sub, signedSum<Filter::Sub>(row, previous, step)},
+        {Filter::Average, signedSum<Filter::Average>(row, previous, step)},
+    };
+    std::pair<Filter, long> best = tried[0];
+    for (const auto& t : tried)
+        if (t.second < best.second) best = t;  // strictly less: a tie keeps the earlier
+    return best.first;
 }
 
 bool isOpaque(const Canvas& canvas) {
@@ -99,8 +129,8 @@ std::vector<std::uint8_t> filteredImageData(const Canvas& canvas) {
     const std::size_t bpp = opaque ? 3 : 4;
     const auto width = static_cast<std::size_t>(canvas.width);
     const std::size_t rowLength = width * bpp;
-    std::vector<std::uint8_t> out;
-    out.reserve((rowLength + 1) * static_cast<std::size_t>(canvas.height));
+    std::vector<std::uint8_t> out((rowLength + 1) * static_cast<std::size_t>(canvas.height));
+    std::uint8_t* next = out.data();
     // Two raw rows, swapped as the rows go by: nothing is allocated per row.
     std::vector<std::uint8_t> current(rowLength), previous(rowLength, 0);
     for (int y = 0; y < canvas.height; ++y) {
@@ -122,9 +152,9 @@ std::vector<std::uint8_t> filteredImageData(const Canvas& canvas) {
             }
         }
         const Filter filter = chooseFilter(current, previous, static_cast<int>(bpp));
-        out.push_back(static_cast<std::uint8_t>(filter));
-        for (std::size_t i = 0; i < rowLength; ++i)
-            out.push_back(filtered(filter, current, previous, i, bpp));
+        *next++ = static_cast<std::uint8_t>(filter);
+        applyFilter(filter, current, previous, bpp, next);
+        next += rowLength;
         current.swap(previous);
     }
     return out;
@@ -137,14 +167,14 @@ std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& 
     auto compressed = deflate(filteredImageData(canvas), 6);
     if (!compressed) return std::unexpected(compressed.error());
 
-    std::vector<std::uint8_t> header;
-    appendBigEndian(header, static_cast<std::uint32_t>(canvas.width));
-    appendBigEndian(header, static_cast<std::uint32_t>(canvas.height));
-    header.push_back(8);                         // bit depth
-    header.push_back(isOpaque(canvas) ? 2 : 6);  // RGB or RGBA
-    header.push_back(0);                         // deflate
-    header.push_back(0);                         // adaptive filtering
-    header.push_back(0);                         // no interlace
+    // Width, height, bit depth 8, RGB or RGBA, deflate, adaptive filtering, no interlace.
+    std::array<std::uint8_t, 13> header{};
+    const auto width = bigEndian(static_cast<std::uint32_t>(canvas.width));
+    const auto height = bigEndian(static_cast<std::uint32_t>(canvas.height));
+    std::copy(width.begin(), width.end(), header.begin());
+    std::copy(height.begin(), height.end(), header.begin() + 4);
+    header[8] = 8;
+    header[9] = isOpaque(canvas) ? 2 : 6;
 
     const auto failed = [] { return std::unexpected(std::string("png: writing failed")); };
     if (!sink(kSignature) || !writeChunk(sink, "IHDR", header)) return failed();

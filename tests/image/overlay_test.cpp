@@ -63,4 +63,17 @@ TEST(ReadOverlay, AMissingFileIsAnOpenErrorAndAnUnreadableOneNoImage) {
     }
 }
 
+TEST(ReadOverlay, TheRepositoryBadgeIsAnOpaquePng) {
+    auto badge = image::readOverlay(TYPORIN_SOURCE_DIR "/badge.png");
+    ASSERT_TRUE(badge.has_value() && badge->has_value());
+    const image::Image& b = **badge;
+    EXPECT_EQ(b.width, 150);
+    EXPECT_EQ(b.height, 150);
+    ASSERT_EQ(b.format, image::Format::Rgba8);
+    // Opaque, so that previews stay RGB files; white in the corners around the emblem.
+    for (std::size_t i = 3; i < b.samples.size(); i += 4)
+        ASSERT_EQ(b.samples[i], 255) << i;
+    EXPECT_EQ(b.samples[0], 255);
+}
+
 }  // namespace

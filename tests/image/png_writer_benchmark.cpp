@@ -25,7 +25,7 @@ std::vector<char32_t> codePoints(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
         const std::size_t n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-        char32_t c = n == 1 ? b : b & (0xff >> (n + 1));
+        char32_t c = static_cast<char32_t>(n == 1 ? b : b & (0xffu >> (n + 1)));
         for (std::size_t k = 1; k < n; ++k)
             c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3f);
         out.push_back(c);

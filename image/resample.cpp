@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <numbers>
+#include <vector>
 
 namespace image {
 
@@ -15,38 +16,38 @@ double sinc(double x) {
     return std::abs(px) < 1.220703e-4 ? 1.0 : std::sin(px) / px;
 }
 
-// The taps of every output sample along one axis.
-struct AxisPlan {
-    int taps = 0;                       // per output sample
-    std::vector<long long> first;       // first source index, before clamping
-    std::vector<std::int64_t> weights;  // taps per output sample, one output after another
-    std::vector<std::int64_t> sums;     // sum of each output sample's weights
+// The taps of one output sample along an axis. Only one output's taps are held at a time: a
+// long source line needs many taps, and all outputs' taps together could be large.
+struct Taps {
+    long long first = 0;                // first source index, before clamping
+    std::vector<std::int64_t> weights;  // one per tap
+    std::int64_t sum = 0;
 };
 
-AxisPlan planAxis(int sourceLength, int outputLength, std::int64_t unit) {
+struct Axis {
+    double scale;    // source samples per output sample
+    double stretch;  // below 1 when shrinking, widening the filter
+    int taps;
+    std::int64_t unit;  // 256 or 65536
+};
+
+Axis makeAxis(int sourceLength, int outputLength, std::int64_t unit) {
     const double scale = static_cast<double>(sourceLength) / outputLength;
-    AxisPlan plan;
-    plan.taps = 6 * std::max(static_cast<int>(std::ceil(scale)), 1);
-    const double stretch = std::min(1.0 / scale, 1.0);
-    plan.first.resize(static_cast<std::size_t>(outputLength));
-    plan.weights.resize(static_cast<std::size_t>(outputLength) *
-                        static_cast<std::size_t>(plan.taps));
-    plan.sums.resize(static_cast<std::size_t>(outputLength));
-    for (int j = 0; j < outputLength; ++j) {
-        const double centre = scale * (j + 0.5) - 0.5;
-        const long long first = static_cast<long long>(centre) - plan.taps / 2 + 1;
-        std::int64_t sum = 0;
-        for (int t = 0; t < plan.taps; ++t) {
-            const double x = (centre - static_cast<double>(first + t)) * stretch;
-            const auto weight = static_cast<std::int64_t>(lanczos3(x) * static_cast<double>(unit));
-            plan.weights[static_cast<std::size_t>(j) * static_cast<std::size_t>(plan.taps) +
-                         static_cast<std::size_t>(t)] = weight;
-            sum += weight;
-        }
-        plan.first[static_cast<std::size_t>(j)] = first;
-        plan.sums[static_cast<std::size_t>(j)] = sum;
+    return {scale, std::min(1.0 / scale, 1.0), 6 * std::max(static_cast<int>(std::ceil(scale)), 1),
+            unit};
+}
+
+void computeTaps(const Axis& axis, int j, Taps& taps) {
+    const double centre = axis.scale * (j + 0.5) - 0.5;
+    taps.first = static_cast<long long>(centre) - axis.taps / 2 + 1;
+    taps.weights.resize(static_cast<std::size_t>(axis.taps));
+    taps.sum = 0;
+    for (int t = 0; t < axis.taps; ++t) {
+        const double x = (centre - static_cast<double>(taps.first + t)) * axis.stretch;
+        const auto weight = static_cast<std::int64_t>(lanczos3(x) * static_cast<double>(axis.unit));
+        taps.weights[static_cast<std::size_t>(t)] = weight;
+        taps.sum += weight;
     }
-    return plan;
 }
 
 // Filters `count` lines of `in`. Along a line, samples lie `step` pixels apart; line `i` starts
@@ -62,26 +63,26 @@ struct Pass {
     std::size_t step, lineStep, outStep, outLineStep;
 };
 
-void runPass(const Pass& p, const AxisPlan& plan, std::int64_t maxValue) {
+void runPass(const Pass& p, const Axis& axis, std::int64_t maxValue) {
     const auto nc = static_cast<std::size_t>(p.channels);
     const long long last = p.sourceLength - 1;
-    for (int i = 0; i < p.count; ++i) {
-        const std::uint16_t* line = p.in + static_cast<std::size_t>(i) * p.lineStep * nc;
-        std::uint16_t* outLine = p.out + static_cast<std::size_t>(i) * p.outLineStep * nc;
-        for (int j = 0; j < p.outputLength; ++j) {
-            const auto ju = static_cast<std::size_t>(j);
-            const std::int64_t* weights = &plan.weights[ju * static_cast<std::size_t>(plan.taps)];
+    Taps taps;
+    for (int j = 0; j < p.outputLength; ++j) {
+        computeTaps(axis, j, taps);
+        const auto ju = static_cast<std::size_t>(j);
+        for (int i = 0; i < p.count; ++i) {
+            const std::uint16_t* line = p.in + static_cast<std::size_t>(i) * p.lineStep * nc;
             std::int64_t acc[4] = {0, 0, 0, 0};
-            for (int t = 0; t < plan.taps; ++t) {
-                const long long k = std::clamp(plan.first[ju] + t, 0LL, last);
+            for (std::size_t t = 0; t < taps.weights.size(); ++t) {
+                const long long k = std::clamp(taps.first + static_cast<long long>(t), 0LL, last);
                 const std::uint16_t* s = line + static_cast<std::size_t>(k) * p.step * nc;
                 for (std::size_t c = 0; c < nc; ++c)
-                    acc[c] += weights[t] * s[c];
+                    acc[c] += taps.weights[t] * s[c];
             }
-            std::uint16_t* o = outLine + ju * p.outStep * nc;
+            std::uint16_t* o =
+                p.out + (static_cast<std::size_t>(i) * p.outLineStep + ju * p.outStep) * nc;
             for (std::size_t c = 0; c < nc; ++c) {
-                const std::int64_t sum = plan.sums[ju];
-                const std::int64_t value = sum == 0 ? 0 : acc[c] / sum;
+                const std::int64_t value = taps.sum == 0 ? 0 : acc[c] / taps.sum;
                 o[c] = static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 0, maxValue));
             }
         }
@@ -101,6 +102,11 @@ Image resampleLanczos3(const Image& source, int width, int height) {
         return source;
     }
     const int nc = channels(source.format);
+    if (source.samples.size() < static_cast<std::size_t>(source.width) *
+                                    static_cast<std::size_t>(source.height) *
+                                    static_cast<std::size_t>(nc)) {
+        return source;  // not a whole picture: nothing to filter safely
+    }
     const std::int64_t maxValue = maxSample(source.format);
     const std::int64_t unit = maxValue == 255 ? 256 : 65536;
     const auto sw = static_cast<std::size_t>(source.width);
@@ -112,13 +118,13 @@ Image resampleLanczos3(const Image& source, int width, int height) {
     std::vector<std::uint16_t> rows(w * sh * static_cast<std::size_t>(nc));
     runPass(
         {source.samples.data(), rows.data(), nc, source.width, width, source.height, 1, sw, 1, w},
-        planAxis(source.width, width, unit), maxValue);
+        makeAxis(source.width, width, unit), maxValue);
 
     // Columns of the intermediate image: source.height → height, for every output column.
     Image out{width, height, source.format,
               std::vector<std::uint16_t>(w * h * static_cast<std::size_t>(nc))};
     runPass({rows.data(), out.samples.data(), nc, source.height, height, width, w, 1, w, 1},
-            planAxis(source.height, height, unit), maxValue);
+            makeAxis(source.height, height, unit), maxValue);
     return out;
 }
 

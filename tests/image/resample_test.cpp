@@ -100,7 +100,8 @@ TEST(Resample, EdgesAreClampedAndFlatPicturesStayFlat) {
         ASSERT_EQ(big.samples[i + 3], 40);
     }
     // Normalised weights keep any flat picture flat, shrinking or growing.
-    for (auto [w, h] : {std::pair{1000, 37}, std::pair{149, 151}, std::pair{2, 600}}) {
+    for (auto [w, h] :
+         {std::pair{1000, 37}, std::pair{149, 151}, std::pair{2, 600}, std::pair{20000, 1}}) {
         Image flat{w, h, Format::Grey16,
                    std::vector<std::uint16_t>(static_cast<std::size_t>(w * h), 40000)};
         const Image out = image::resampleLanczos3(flat, 150, 150);

@@ -17,15 +17,16 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     testsupport::writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
-testsupport::PngSpec greyRamp(int width, int height) {
-    testsupport::PngSpec spec{.width = width, .height = height, .colourType = PNG_COLOR_TYPE_GRAY};
+testsupport::PngFixture greyRamp(int width, int height) {
+    testsupport::PngFixture fixture{
+        .width = width, .height = height, .colourType = PNG_COLOR_TYPE_GRAY};
     for (int y = 0; y < height; ++y) {
         std::vector<std::uint8_t> row;
         for (int x = 0; x < width; ++x)
             row.push_back(static_cast<std::uint8_t>((x + y) % 256));
-        spec.rows.push_back(row);
+        fixture.rows.push_back(row);
     }
-    return spec;
+    return fixture;
 }
 
 TEST(ReadOverlay, ScalesAnyPngToTheOverlaySize) {

@@ -11,7 +11,7 @@
 namespace {
 
 using image::Format;
-using testsupport::PngSpec;
+using testsupport::PngFixture;
 using Samples = std::vector<std::uint16_t>;
 
 // 16-bit samples as PNG stores them: big-endian.
@@ -27,7 +27,7 @@ std::vector<std::uint8_t> wide(std::initializer_list<int> values) {
 TEST(DecodePng, EveryKindOfPngBecomesItsFormat) {
     struct Case {
         const char* what;
-        PngSpec spec;
+        PngFixture fixture;
         Format format;
         Samples samples;
     };
@@ -113,29 +113,29 @@ TEST(DecodePng, EveryKindOfPngBecomesItsFormat) {
          {0, 0, 0, 0, 0, 32896, 0, 32896, 2570, 5140, 7710, 65535}},
     };
     for (const Case& c : cases) {
-        auto decoded = image::decodePng(testsupport::encodePng(c.spec));
+        auto decoded = image::decodePng(testsupport::encodePng(c.fixture));
         ASSERT_TRUE(decoded.has_value()) << c.what << ": " << decoded.error();
-        EXPECT_EQ(decoded->width, c.spec.width) << c.what;
-        EXPECT_EQ(decoded->height, c.spec.height) << c.what;
+        EXPECT_EQ(decoded->width, c.fixture.width) << c.what;
+        EXPECT_EQ(decoded->height, c.fixture.height) << c.what;
         EXPECT_EQ(decoded->format, c.format) << c.what;
         EXPECT_EQ(decoded->samples, c.samples) << c.what;
     }
 }
 
-PngSpec rgbPicture(int width, int height, bool interlaced) {
-    PngSpec spec{.width = width,
-                 .height = height,
-                 .colourType = PNG_COLOR_TYPE_RGB,
-                 .interlaced = interlaced};
+PngFixture rgbPicture(int width, int height, bool interlaced) {
+    PngFixture fixture{.width = width,
+                       .height = height,
+                       .colourType = PNG_COLOR_TYPE_RGB,
+                       .interlaced = interlaced};
     for (int y = 0; y < height; ++y) {
         std::vector<std::uint8_t> row;
         for (int x = 0; x < width; ++x)
             row.insert(row.end(),
                        {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
                         static_cast<std::uint8_t>(x ^ y)});
-        spec.rows.push_back(row);
+        fixture.rows.push_back(row);
     }
-    return spec;
+    return fixture;
 }
 
 TEST(DecodePng, InterlacedGivesTheSamePicture) {
@@ -147,7 +147,7 @@ TEST(DecodePng, InterlacedGivesTheSamePicture) {
 }
 
 TEST(DecodePng, RefusesWhatIsNoValidPng) {
-    PngSpec withText = rgbPicture(8, 8, false);
+    PngFixture withText = rgbPicture(8, 8, false);
     withText.text = "made for a test";
     const std::vector<std::uint8_t> good = testsupport::encodePng(withText);
     ASSERT_TRUE(image::decodePng(good).has_value());

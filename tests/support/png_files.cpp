@@ -18,8 +18,8 @@ void appendData(png_structp png, png_bytep data, png_size_t length) {
 void flushNothing(png_structp) {}
 
 // Trivial locals only: libpng jumps back here on failure.
-bool encodeInto(const PngSpec& spec, std::vector<png_bytep>& rows, std::vector<png_color>& palette,
-                std::vector<std::uint8_t>& out) {
+bool encodeInto(const PngFixture& fixture, std::vector<png_bytep>& rows,
+                std::vector<png_color>& palette, std::vector<std::uint8_t>& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -28,25 +28,25 @@ bool encodeInto(const PngSpec& spec, std::vector<png_bytep>& rows, std::vector<p
         return false;
     }
     png_set_write_fn(png, &out, appendData, flushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width),
-                 static_cast<png_uint_32>(spec.height), spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(fixture.width),
+                 static_cast<png_uint_32>(fixture.height), fixture.bitDepth, fixture.colourType,
+                 fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    if (!spec.paletteAlpha.empty()) {
-        png_set_tRNS(png, info, spec.paletteAlpha.data(),
-                     static_cast<int>(spec.paletteAlpha.size()), nullptr);
+    if (!fixture.paletteAlpha.empty()) {
+        png_set_tRNS(png, info, fixture.paletteAlpha.data(),
+                     static_cast<int>(fixture.paletteAlpha.size()), nullptr);
     }
-    if (spec.transparentGrey) {
+    if (fixture.transparentGrey) {
         png_color_16 colour{};
-        colour.gray = *spec.transparentGrey;
+        colour.gray = *fixture.transparentGrey;
         png_set_tRNS(png, info, nullptr, 0, &colour);
     }
-    if (!spec.text.empty()) {
+    if (!fixture.text.empty()) {
         png_text text{};
         text.compression = PNG_TEXT_COMPRESSION_NONE;
         text.key = const_cast<char*>("Comment");
-        text.text = const_cast<char*>(spec.text.c_str());
+        text.text = const_cast<char*>(fixture.text.c_str());
         png_set_text(png, info, &text, 1);
     }
     png_set_rows(png, info, rows.data());
@@ -61,15 +61,15 @@ std::uint32_t bigEndian(const std::uint8_t* p) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encodePng(const PngSpec& spec) {
+std::vector<std::uint8_t> encodePng(const PngFixture& fixture) {
     std::vector<png_bytep> rows;
-    for (const auto& row : spec.rows)
+    for (const auto& row : fixture.rows)
         rows.push_back(const_cast<png_bytep>(row.data()));
     std::vector<png_color> palette;
-    for (const PaletteEntry& e : spec.palette)
+    for (const PaletteEntry& e : fixture.palette)
         palette.push_back(png_color{e.r, e.g, e.b});
     std::vector<std::uint8_t> out;
-    if (static_cast<int>(rows.size()) != spec.height || !encodeInto(spec, rows, palette, out))
+    if (static_cast<int>(rows.size()) != fixture.height || !encodeInto(fixture, rows, palette, out))
         throw std::runtime_error("cannot encode the test PNG");
     return out;
 }

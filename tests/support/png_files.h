@@ -13,7 +13,7 @@ struct PaletteEntry {
 
 // What to write into a test PNG file. `rows` hold each row's bytes as the format lays them out:
 // samples packed below 8 bits, 16-bit samples big-endian.
-struct PngSpec {
+struct PngFixture {
     int width = 0;
     int height = 0;
     int colourType = 0;  // PNG_COLOR_TYPE_*
@@ -27,7 +27,7 @@ struct PngSpec {
 };
 
 // Encodes with libpng; throws on failure.
-std::vector<std::uint8_t> encodePng(const PngSpec& spec);
+std::vector<std::uint8_t> encodePng(const PngFixture& fixture);
 
 struct PngChunk {
     std::string type;

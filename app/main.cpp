@@ -3,6 +3,7 @@
 #include "app/dialogue.h"
 #include "app/time_stamp.h"
 #include "app/web_page.h"
+#include "batch/options.h"
 #include "batch/paths.h"
 #include "batch/scan.h"
 #include "clipboard/clipboard.h"
@@ -19,7 +20,11 @@ std::expected<std::optional<std::uint8_t>, std::string> readConsoleByte() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Only registered and kept here: the first preview parses them.
+    batch::registerOptions();
+    batch::keepCommandLine(argc, argv);
+
     app::ConsoleInput console{readConsoleByte, {}};
     app::DialogueIo io{
         .write = platform::writeStdout,

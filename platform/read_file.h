@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace platform {
+
+// Which step of reading a whole file failed: callers report the two differently.
+enum class ReadStep { Open, Read };
+
+struct ReadFailure {
+    ReadStep step;
+    Error error;  // "open <path>: <reason>" or "read <path>: <reason>"
+};
+
+// The whole content of the file at `path`. A file longer than `limit` bytes is a read failure,
+// so that no file can make the caller hold more than it is willing to.
+std::expected<std::vector<std::uint8_t>, ReadFailure> readWholeFile(const std::string& path,
+                                                                    std::size_t limit);
+
+}  // namespace platform

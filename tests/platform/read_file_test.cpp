@@ -1,0 +1,74 @@
+#include "platform/read_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::ReadStep;
+using testsupport::TempDir;
+
+TEST(ReadWholeFile, ReadsEverythingUpToTheLimit) {
+    TempDir tmp;
+    std::string content(200'000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 31 % 251);
+    testsupport::writeFile(tmp / "f", content);
+    testsupport::writeFile(tmp / "empty", "");
+
+    auto all = platform::readWholeFile(tmp / "f", content.size());
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(std::string(all->begin(), all->end()), content);
+    auto empty = platform::readWholeFile(tmp / "empty", 0);
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->empty());
+
+    auto over = platform::readWholeFile(tmp / "f", content.size() - 1);
+    ASSERT_FALSE(over.has_value());
+    EXPECT_EQ(over.error().step, ReadStep::Read);
+    EXPECT_EQ(over.error().error.text,
+              "read " + (tmp / "f") + ": file is larger than 199999 bytes");
+}
+
+TEST(ReadWholeFile, TellsOpenFailuresFromReadFailures) {
+    TempDir tmp;
+    std::filesystem::create_directory(tmp / "dir");
+    auto missing = platform::readWholeFile(tmp / "none", 10);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().step, ReadStep::Open);
+    EXPECT_EQ(missing.error().error.text, "open " + (tmp / "none") + ": no such file or directory");
+
+    auto dir = platform::readWholeFile(tmp / "dir", 10);
+    ASSERT_FALSE(dir.has_value());
+    EXPECT_EQ(dir.error().step, ReadStep::Read);
+    EXPECT_EQ(dir.error().error.text, "read " + (tmp / "dir") + ": is a directory");
+}
+
+TEST(ReadWholeFile, AFileWithoutReadPermissionCannotBeOpened) {
+    TempDir tmp;
+    testsupport::writeFile(tmp / "secret", "x");
+    ASSERT_EQ(chmod((tmp / "secret").c_str(), 0200), 0);
+    // Root reads everything; the check runs as nobody in a child.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        auto result = platform::readWholeFile(tmp / "secret", 10);
+        const bool ok =
+            !result && result.error().step == ReadStep::Open &&
+            result.error().error.text == "open " + (tmp / "secret") + ": permission denied";
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

@@ -42,10 +42,6 @@ std::string usageText(std::string_view programPath);
 // standard error and ends the program with its status; otherwise it only assigns the options.
 void parseCommandLine();
 
-// `text` in double quotes with quotes, backslashes, control characters, invalid UTF-8 bytes
-// and characters that do not print escaped ("\n", "\x01", "\u00a0").
-std::string quote(std::string_view text);
-
 // Locale-independent text-to-double: optional sign, decimal and exponent forms, "inf",
 // "infinity" and "nan" in any case. nullopt with `outOfRange` set for a value beyond the
 // double range; nullopt alone for text that is no number. A value too small to be told from

@@ -5,8 +5,9 @@
 
 namespace font {
 
-// `bytes` between double quotes, with quotes, backslashes, control characters and bytes that
-// are not valid UTF-8 written as escapes, so that any tag prints as one readable token.
+// `bytes` in double quotes with quotes, backslashes, control characters, invalid UTF-8 bytes
+// and characters that do not print escaped ("\n", "\x01", "\u00a0"), so that any text prints
+// as one readable token.
 std::string quoted(std::string_view bytes);
 
 }  // namespace font

@@ -20,6 +20,11 @@ std::expected<std::optional<std::uint8_t>, std::string> readConsoleByte() {
 }  // namespace
 
 int main() {
+    // Before anything is printed: a system without its clipboard functions cannot run us.
+    if (auto bound = clipboard::BindAtStart(); !bound) {
+        platform::writeStderr(bound.error().text + "\n");
+        return 2;
+    }
     app::ConsoleInput console{readConsoleByte, {}};
     app::DialogueIo io{
         .write = platform::writeStdout,

@@ -20,10 +20,10 @@ using Handle = void*;
 // The system operations that one read is made of, shaped after the Win32 clipboard. Each
 // backend provides one set; tests put their own in its place.
 struct SystemClipboard {
-    bool (*openClipboard)();  // true when the clipboard is now open
-    Handle (*getClipboardData)(unsigned format);  // null when there is no such data
+    bool (*openClipboard)();                           // true when the clipboard is now open
+    Handle (*getClipboardData)(unsigned format);       // null when there is no such data
     const std::uint16_t* (*globalLock)(Handle block);  // null on failure
-    bool (*globalUnlock)(Handle block);  // true while the block is still locked elsewhere
+    bool (*globalUnlock)(Handle block);       // true while the block is still locked elsewhere
     std::size_t (*globalSize)(Handle block);  // the block's size in UTF-16 code units
     void (*closeClipboard)();
     platform::Error (*lastError)();  // the error of the call that has just failed; code may be 0

@@ -46,9 +46,9 @@ DWORD lastCode = 0;
 // The system's own description of `code`, without its closing line break.
 std::string systemText(DWORD code) {
     wchar_t* buffer = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     if (length == 0 || buffer == nullptr) return "error " + std::to_string(code);
     std::vector<std::uint16_t> units(buffer, buffer + length);
     LocalFree(buffer);
@@ -91,8 +91,8 @@ template <typename Function>
 Function kernel32Entry(const char* name) {
     FARPROC address = GetProcAddress(kernel32(), name);
     if (address == nullptr) {
-        fatal("Failed to find " + std::string(name) + " procedure in kernel32: " +
-              systemText(GetLastError()));
+        fatal("Failed to find " + std::string(name) +
+              " procedure in kernel32: " + systemText(GetLastError()));
     }
     return entryPoint<Function>(address);
 }

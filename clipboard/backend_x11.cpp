@@ -147,7 +147,8 @@ std::optional<platform::Error> connect() {
                                    : "no X display: DISPLAY is not set",
                                0};
     }
-    if (x.setIOErrorExitHandler != nullptr) x.setIOErrorExitHandler(display, onIoErrorExit, nullptr);
+    if (x.setIOErrorExitHandler != nullptr)
+        x.setIOErrorExitHandler(display, onIoErrorExit, nullptr);
     // Never mapped, so never seen: it only receives the owner's replies.
     window = x.createSimpleWindow(display, x.defaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     x.selectInput(display, window, PropertyChangeMask);
@@ -175,8 +176,8 @@ std::expected<XEvent, platform::Error> nextEvent(Deadline deadline) {
             x.nextEvent(display, &event);
             return event;
         }
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
-                                                                 platform::monotonicNow());
+        auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - platform::monotonicNow());
         if (left.count() <= 0) {
             return std::unexpected(
                 platform::Error{"the clipboard owner did not answer within one second", 0});
@@ -215,10 +216,9 @@ std::expected<Property, platform::Error> takeProperty() {
     Property property;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    int status = x.getWindowProperty(display, window, propertyAtom, 0,
-                                     static_cast<long>(kMaxBytes / 4), True, AnyPropertyType,
-                                     &property.type, &property.format, &property.items, &after,
-                                     &data);
+    int status = x.getWindowProperty(
+        display, window, propertyAtom, 0, static_cast<long>(kMaxBytes / 4), True, AnyPropertyType,
+        &property.type, &property.format, &property.items, &after, &data);
     if (connectionLost) return std::unexpected(lostConnection());
     if (status != Success) {
         return std::unexpected(platform::Error{"the clipboard owner's reply cannot be read", 0});
@@ -244,7 +244,10 @@ std::expected<Property, platform::Error> receive(Deadline deadline) {
     auto first = takeProperty();
     if (!first || first->type != incrAtom) return first;
     x.flush(display);
+    // A transfer that ends at once is an empty text.
     Property whole;
+    whole.type = utf8StringAtom;
+    whole.format = 8;
     for (;;) {
         auto event = nextEvent(deadline);
         if (!event) return std::unexpected(event.error());

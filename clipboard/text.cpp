@@ -87,8 +87,8 @@ std::size_t decodeUtf8(std::string_view bytes, char32_t& point) {
 
 std::string textFromUnits(std::span<const std::uint16_t> block) {
     std::span<const std::uint16_t> units = block.first(std::min(block.size(), kTextCap));
-    units = units.first(static_cast<std::size_t>(std::find(units.begin(), units.end(), 0) -
-                                                 units.begin()));
+    units = units.first(
+        static_cast<std::size_t>(std::find(units.begin(), units.end(), 0) - units.begin()));
     std::string out;
     out.reserve(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {

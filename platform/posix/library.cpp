@@ -16,7 +16,8 @@ std::string loaderMessage() {
 
 std::expected<Library, Error> loadLibrary(const std::string& name) {
     void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return std::unexpected(Error{"load " + name + ": " + loaderMessage(), 0});
+    if (handle == nullptr)
+        return std::unexpected(Error{"load " + name + ": " + loaderMessage(), 0});
     return Library{handle};
 }
 

@@ -64,7 +64,8 @@ TEST(ClipboardWatching, EachNewTextIsTakenOnceAndAFolderIsProcessed) {
     TempDir work;
     prepare(work);
     const std::string fonts = work / "fonts";
-    const std::string batch = "\n字体目录: " + fonts + "\n开始处理时间 <time>\n结束处理时间 <time>\n\n";
+    const std::string batch =
+        "\n字体目录: " + fonts + "\n开始处理时间 <time>\n结束处理时间 <time>\n\n";
     const std::string newText = "\n-->>剪切板得到新内容\n";
 
     std::optional<ClipboardOwner> owner(std::in_place, server, fonts);
@@ -104,9 +105,9 @@ TEST(ClipboardWatching, WithoutADisplayTheProgramWatchesQuietly) {
     TempDir work;
     prepare(work);
     RunningProgram program({TYPORIN_BINARY}, "y\n", environment(work, ""), work.path);
-    ASSERT_TRUE(program.waitForOutput(
-        [](const std::string& out) { return masked(out) == startUp(); }))
-        << program.out();
+    ASSERT_TRUE(program.waitForOutput([](const std::string& out) {
+        return masked(out) == startUp();
+    })) << program.out();
     // Long enough for two polls; a failed read must neither print nor end the program.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_TRUE(program.running());

@@ -43,18 +43,16 @@ const clipboard::SystemClipboard kFake{
             }
             return true;
         },
-    .getClipboardData =
-        [](unsigned format) -> clipboard::Handle {
-            world.calls.push_back("get " + std::to_string(format));
-            world.error = {"no data", 1168};
-            return world.noData ? nullptr : &blockTag;
-        },
-    .globalLock =
-        [](clipboard::Handle block) -> const std::uint16_t* {
-            world.calls.push_back(block == &blockTag ? "lock" : "lock of a wrong handle");
-            world.error = {"lock failed", 6};
-            return world.lockFails ? nullptr : world.memory.data();
-        },
+    .getClipboardData = [](unsigned format) -> clipboard::Handle {
+        world.calls.push_back("get " + std::to_string(format));
+        world.error = {"no data", 1168};
+        return world.noData ? nullptr : &blockTag;
+    },
+    .globalLock = [](clipboard::Handle block) -> const std::uint16_t* {
+        world.calls.push_back(block == &blockTag ? "lock" : "lock of a wrong handle");
+        world.error = {"lock failed", 6};
+        return world.lockFails ? nullptr : world.memory.data();
+    },
     .globalUnlock =
         [](clipboard::Handle block) {
             world.calls.push_back(block == &blockTag ? "unlock" : "unlock of a wrong handle");
@@ -86,16 +84,27 @@ TEST(ReadAll, StepsRunInTheirOrderAndTheClipboardIsClosedOnEveryWayOut) {
     const std::vector<std::string> everyStep = {"open", "get 13", "lock", "unlock", "close"};
     for (const Case& c : std::initializer_list<Case>{
              {"unlocked with no error code", {.memory = memory}, "D:\\F", std::nullopt, everyStep},
-             {"still locked elsewhere", {.unlockResult = true, .memory = memory}, "D:\\F",
-              std::nullopt, everyStep},
+             {"still locked elsewhere",
+              {.unlockResult = true, .memory = memory},
+              "D:\\F",
+              std::nullopt,
+              everyStep},
              {"unlock fails", {.unlockCode = 158, .memory = memory}, "", 158, everyStep},
-             {"no text on the clipboard", {.noData = true}, "", 1168,
-              {"open", "get 13", "close"}},
-             {"lock fails", {.lockFails = true, .memory = memory}, "", 6,
+             {"no text on the clipboard", {.noData = true}, "", 1168, {"open", "get 13", "close"}},
+             {"lock fails",
+              {.lockFails = true, .memory = memory},
+              "",
+              6,
               {"open", "get 13", "lock", "close"}},
-             {"opens at the third attempt", {.openFailures = 2, .memory = memory}, "D:\\F",
-              std::nullopt, {"open", "open", "open", "get 13", "lock", "unlock", "close"}},
-             {"block without its closing zero", {.memory = {'a', 'b'}}, "ab", std::nullopt,
+             {"opens at the third attempt",
+              {.openFailures = 2, .memory = memory},
+              "D:\\F",
+              std::nullopt,
+              {"open", "open", "open", "get 13", "lock", "unlock", "close"}},
+             {"block without its closing zero",
+              {.memory = {'a', 'b'}},
+              "ab",
+              std::nullopt,
               everyStep},
          }) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 // The real reader against a private X server, with xclip owning the CLIPBOARD selection.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -53,7 +54,13 @@ TEST(X11Reader, ReadsTheTextThatTheOwnerOffers) {
              {"empty selection", "", "UTF8_STRING", "", false},
              {"image only", "\x89PNG\r\n\x1a\n not text", "image/png", "", true},
              {"STRING only, read as Latin-1", "caf\xE9", "STRING", "café", false},
-             {"invalid UTF-8", "a\xFF" "b", "UTF8_STRING", "a\xEF\xBF\xBD" "b", false},
+             {"invalid UTF-8",
+              "a\xFF"
+              "b",
+              "UTF8_STRING",
+              "a\xEF\xBF\xBD"
+              "b",
+              false},
              {"cut at the first NUL", std::string("abc\0def", 7), "UTF8_STRING", "abc", false},
              {"nobody owns it", std::nullopt, "", "", true},
          }) {
@@ -104,6 +111,21 @@ TEST(X11Reader, WithoutADisplayEveryReadFailsQuietly) {
         EXPECT_EQ(result.text, "");
         EXPECT_TRUE(result.error.has_value());
     }
+}
+
+TEST(X11Reader, AnOwnerThatStopsAnsweringGivesAnErrorAndTheNextReadRecovers) {
+    XServer server;
+    useDisplay(server);
+    ClipboardOwner owner(server, "/fonts");
+    kill(owner.pid, SIGSTOP);
+    clipboard::Result silent = clipboard::ReadAll();
+    EXPECT_EQ(silent.text, "");
+    EXPECT_TRUE(silent.error.has_value());
+
+    kill(owner.pid, SIGCONT);
+    clipboard::Result answered = clipboard::ReadAll();
+    EXPECT_EQ(answered.text, "/fonts");
+    EXPECT_FALSE(answered.error.has_value()) << answered.error->text;
 }
 
 TEST(X11Reader, ALostConnectionIsOpenedAgainOnALaterRead) {

@@ -76,8 +76,8 @@ XServer::XServer(std::optional<int> wanted) {
     // Xvfb picks a free display itself and writes its number once it accepts connections.
     std::vector<std::string> argv = {"Xvfb"};
     if (wanted) argv.push_back(std::string(":").append(std::to_string(*wanted)));
-    argv.insert(argv.end(), {"-displayfd", std::to_string(ready[1]), "-nolisten", "tcp",
-                             "-screen", "0", "320x240x24"});
+    argv.insert(argv.end(), {"-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-screen",
+                             "0", "320x240x24"});
     pid = spawn(argv, "", -1, -1, -1, ready[1]);
     close(ready[1]);
     std::string digits;
@@ -121,8 +121,8 @@ ClipboardOwner::ClipboardOwner(const XServer& server, std::string_view bytes,
         int in = open((files / "text").c_str(), O_RDONLY);
         int err = open((files / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         // -quiet keeps xclip in the foreground, so that it can be stopped by its id.
-        pid = spawn({"xclip", "-quiet", "-selection", "clipboard", "-t", target}, server.name(),
-                    in, -1, err);
+        pid = spawn({"xclip", "-quiet", "-selection", "clipboard", "-t", target}, server.name(), in,
+                    -1, err);
         close(in);
         close(err);
     };

@@ -21,6 +21,11 @@ std::expected<std::optional<std::uint8_t>, std::string> readConsoleByte() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is printed: a system without its clipboard functions cannot run us.
+    if (auto bound = clipboard::BindAtStart(); !bound) {
+        platform::writeStderr(bound.error().text + "\n");
+        return 2;
+    }
     // Only registered and kept here: the first preview parses them.
     batch::registerOptions();
     batch::keepCommandLine(argc, argv);

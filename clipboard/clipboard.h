@@ -1,5 +1,6 @@
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 
@@ -15,5 +16,9 @@ struct Result {
 
 // The text that the system clipboard holds right now.
 Result ReadAll();
+
+// Binds the system's clipboard functions once, before the program prints anything. An error
+// carries the whole message for standard error; the program then ends with exit status 2.
+std::expected<void, platform::Error> BindAtStart();
 
 }  // namespace clipboard

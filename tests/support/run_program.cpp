@@ -9,14 +9,15 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/support/temp_dir.h"
-
 namespace testsupport {
 
-ProgramRun runProgram(const std::vector<std::string>& argv, std::string_view input,
-                      const std::vector<std::string>& environment, const std::string& workingDir,
-                      int timeoutSeconds) {
-    TempDir files;
+namespace {
+
+// Starts the program with its standard input from `files`/stdin and its outputs going to
+// `files`/stdout and `files`/stderr.
+pid_t launch(const std::vector<std::string>& argv, std::string_view input,
+             const std::vector<std::string>& environment, const std::string& workingDir,
+             const TempDir& files) {
     const std::string inPath = files / "stdin", outPath = files / "stdout",
                       errPath = files / "stderr";
     writeFile(inPath, input);
@@ -42,8 +43,24 @@ ProgramRun runProgram(const std::vector<std::string>& argv, std::string_view inp
         execve(args[0], args.data(), env.data());
         _exit(127);
     }
+    return child;
+}
 
+ProgramRun collect(int status, const TempDir& files) {
     ProgramRun run;
+    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+    run.out = readFile(files / "stdout");
+    run.err = readFile(files / "stderr");
+    return run;
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::vector<std::string>& argv, std::string_view input,
+                      const std::vector<std::string>& environment, const std::string& workingDir,
+                      int timeoutSeconds) {
+    TempDir files;
+    pid_t child = launch(argv, input, environment, workingDir, files);
     int status = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     while (waitpid(child, &status, WNOHANG) == 0) {
@@ -54,10 +71,50 @@ ProgramRun runProgram(const std::vector<std::string>& argv, std::string_view inp
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
-    return run;
+    return collect(status, files);
+}
+
+RunningProgram::RunningProgram(const std::vector<std::string>& argv, std::string_view input,
+                               const std::vector<std::string>& environment,
+                               const std::string& workingDir)
+    : pid(launch(argv, input, environment, workingDir, files)) {}
+
+RunningProgram::~RunningProgram() {
+    stop();
+}
+
+bool RunningProgram::running() const {
+    if (pid <= 0) return false;
+    siginfo_t info{};
+    // WNOWAIT leaves an ended program to stop(), which collects its status.
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
+std::string RunningProgram::out() const {
+    return readFile(files / "stdout");
+}
+
+bool RunningProgram::waitForOutput(const std::function<bool(const std::string&)>& seen,
+                                   int timeoutSeconds) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (!seen(out())) {
+        if (std::chrono::steady_clock::now() > deadline || !running()) return seen(out());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+ProgramRun RunningProgram::stop() {
+    int status = 0;
+    if (pid > 0) {
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        pid = -1;
+    }
+    return collect(status, files);
 }
 
 }  // namespace testsupport

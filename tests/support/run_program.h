@@ -1,8 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace testsupport {
 
@@ -18,5 +23,28 @@ struct ProgramRun {
 ProgramRun runProgram(const std::vector<std::string>& argv, std::string_view input,
                       const std::vector<std::string>& environment, const std::string& workingDir,
                       int timeoutSeconds = 60);
+
+// A program started like runProgram but left running, so that its output can be watched
+// while the test changes the world around it. Killed when the object goes.
+struct RunningProgram {
+    RunningProgram(const std::vector<std::string>& argv, std::string_view input,
+                   const std::vector<std::string>& environment, const std::string& workingDir);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool running() const;
+    // Standard output so far.
+    std::string out() const;
+    // Waits until `seen(out())` holds; false when `timeoutSeconds` passed first or the
+    // program ended.
+    bool waitForOutput(const std::function<bool(const std::string&)>& seen,
+                       int timeoutSeconds = 30) const;
+    // Stops the program (if it still runs) and returns what it printed.
+    ProgramRun stop();
+
+    TempDir files;
+    pid_t pid = -1;
+};
 
 }  // namespace testsupport

@@ -33,8 +33,9 @@ std::vector<std::string> environment(const TempDir& work, const std::string& dis
 void prepare(const TempDir& work) {
     std::filesystem::create_directories(work / "bin");
     std::filesystem::create_directories(work / "fonts");
-    // No font in it, so that the batch itself prints nothing between its two time lines.
-    testsupport::writeFile(work / "fonts/readme.txt", "no fonts here");
+    testsupport::writeFile(work / "fonts/readme.txt", "not a font, so not looked at");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                               work / "fonts/font01.ttf");
     testsupport::writeFile(work / "bin/xdg-open", "#!/bin/sh\nexit 0\n");
     chmod((work / "bin/xdg-open").c_str(), 0755);
 }
@@ -64,8 +65,10 @@ TEST(ClipboardWatching, EachNewTextIsTakenOnceAndAFolderIsProcessed) {
     TempDir work;
     prepare(work);
     const std::string fonts = work / "fonts";
-    const std::string batch =
-        "\n字体目录: " + fonts + "\n开始处理时间 <time>\n结束处理时间 <time>\n\n";
+    // The first batch renames the font; the second finds it under its name already.
+    const std::string batch = "\n字体目录: " + fonts +
+                              "\n开始处理时间 <time>\n中文名称:  英文名称： DejaVu Sans\n"
+                              "结束处理时间 <time>\n\n";
     const std::string newText = "\n-->>剪切板得到新内容\n";
 
     std::optional<ClipboardOwner> owner(std::in_place, server, fonts);
@@ -96,6 +99,7 @@ TEST(ClipboardWatching, EachNewTextIsTakenOnceAndAFolderIsProcessed) {
 
     testsupport::ProgramRun run = program.stop();
     EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::exists(work / "fonts/DejaVu Sans.ttf"));
     EXPECT_EQ(masked(run.out), startUp() + "<dots>" + newText + batch + "<dots>" + newText +
                                    "目录无效或者不存在，请重新输入: " + fonts + "\n\n<dots>" +
                                    newText + batch + "<dots>");

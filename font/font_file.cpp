@@ -194,13 +194,14 @@ std::expected<std::optional<std::vector<std::uint8_t>>, platform::Error> readTab
     const bool compressed =
         font.layout == Layout::Woff && entry.storedLength != 0 && entry.storedLength < entry.length;
     const std::uint32_t stored = compressed ? entry.storedLength : entry.length;
-    if (entry.length > kMaxTableBytes) {
+    // Stored bytes are only allocated once they are known to lie within the file; only an
+    // inflated table can claim more than the file holds, and that claim is capped.
+    if (entry.offset + stored > font.fileSize) return failure("EOF");
+    if (compressed && entry.length > kMaxTableBytes) {
         return failure("table " + quoted(tagText(entry.tag)) + " claims " +
                        std::to_string(entry.length) + " bytes, more than the " +
                        std::to_string(kMaxTableBytes) + " this reader accepts");
     }
-    // A table that runs past the end of the file is never allocated for.
-    if (entry.offset + stored > font.fileSize) return failure("EOF");
     auto bytes = readFull(font.file, entry.offset, stored);
     if (!bytes) {
         if (bytes.error().code == 0) return failure("EOF");  // the file shrank meanwhile

@@ -54,8 +54,10 @@ std::size_t pixelOffset(const Canvas& canvas, int x, int y) {
 }  // namespace
 
 void fillSource(Canvas& canvas, Rect r, Colour colour) {
+    // A fill has no source picture to run out of: only the canvas bounds it.
     Point unused;
-    if (!clip(r, unused, canvas, canvas.width, canvas.height)) return;
+    constexpr long long kUnbounded = 1LL << 40;
+    if (!clip(r, unused, canvas, kUnbounded, kUnbounded)) return;
     for (int y = r.y0; y < r.y1; ++y) {
         std::uint8_t* p = &canvas.pixels[pixelOffset(canvas, r.x0, y)];
         for (int x = r.x0; x < r.x1; ++x, p += 4) {

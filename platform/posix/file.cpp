@@ -30,7 +30,9 @@ File::~File() {
 std::expected<File, Error> openForReading(const std::string& path) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so that a FIFO named like a font cannot stall the batch: reading one then
+        // fails or ends at once. For regular files the flag changes nothing.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return std::unexpected(systemError("open " + path, errno));
     return File(fd, path);

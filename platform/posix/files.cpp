@@ -2,13 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
+#include "platform/posix/rename_steps.h"
 #include "platform/posix/system_error.h"
 
 namespace platform {
@@ -37,10 +38,14 @@ namespace {
 // DT_UNKNOWN.
 std::optional<FileKind> kindOf(const dirent& entry) {
     switch (entry.d_type) {
-        case DT_UNKNOWN: return std::nullopt;
-        case DT_DIR: return FileKind::Directory;
-        case DT_LNK: return FileKind::Link;
-        default: return FileKind::Other;
+        case DT_UNKNOWN:
+            return std::nullopt;
+        case DT_DIR:
+            return FileKind::Directory;
+        case DT_LNK:
+            return FileKind::Link;
+        default:
+            return FileKind::Other;
     }
 }
 
@@ -74,35 +79,43 @@ std::expected<std::vector<DirectoryEntry>, Error> listDirectory(const std::strin
 
 namespace {
 
-bool refusesNoReplaceFlag(int errnum) { return errnum == EINVAL || errnum == ENOSYS; }
+bool refusesNoReplaceFlag(int errnum) {
+    return errnum == EINVAL || errnum == ENOSYS;
+}
 
 bool refusesHardLinks(int errnum) {
     return errnum == EPERM || errnum == EOPNOTSUPP || errnum == ENOSYS || errnum == EMLINK;
 }
 
-// 0 or the errno of the first failure.
-int moveWithoutReplacing(const char* from, const char* to) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+int renameNoReplace(const char* from, const char* to) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+}  // namespace
+
+const RenameCalls kSystemRenameCalls{renameNoReplace, ::link, ::unlink, ::rename};
+
+int moveWithoutReplacing(const char* from, const char* to, const RenameCalls& calls) {
+    if (calls.renameNoReplace(from, to) == 0) return 0;
     if (!refusesNoReplaceFlag(errno)) return errno;
 
     // The file system cannot rename exclusively; a hard link can be made exclusively.
-    if (::link(from, to) == 0) {
-        if (::unlink(from) == 0) return 0;
+    if (calls.link(from, to) == 0) {
+        if (calls.unlink(from) == 0) return 0;
         const int failure = errno;
-        ::unlink(to);  // back to one name, the old one
+        calls.unlink(to);  // back to one name, the old one
         return failure;
     }
     if (!refusesHardLinks(errno)) return errno;
 
     // Neither is possible here (FAT and some network file systems); the caller has checked
     // that nothing lies at the target.
-    return ::rename(from, to) == 0 ? 0 : errno;
+    return calls.rename(from, to) == 0 ? 0 : errno;
 }
 
-}  // namespace
-
 std::expected<void, Error> renameFile(const std::string& from, const std::string& to) {
-    if (const int failure = moveWithoutReplacing(from.c_str(), to.c_str()); failure != 0)
+    if (const int failure = moveWithoutReplacing(from.c_str(), to.c_str(), kSystemRenameCalls);
+        failure != 0)
         return std::unexpected(systemError("rename " + from + " " + to, failure));
     return {};
 }

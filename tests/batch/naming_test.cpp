@@ -1,6 +1,7 @@
 #include "batch/naming.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -79,7 +80,26 @@ void PrintTo(const NamingCase& c, std::ostream* out) {
     *out << c.what;
 }
 
-class NamingRows : public testing::TestWithParam<NamingCase> {};
+// Naming writes the process-wide line 0 and size 0; each test gives them back as it found
+// them, so that no test depends on which ran before it.
+class KeepsPreviewText : public testing::Test {
+  protected:
+    void SetUp() override {
+        line0_ = batch::text[0];
+        size0_ = batch::textsize[0];
+    }
+    void TearDown() override {
+        batch::text[0] = line0_;
+        batch::textsize[0] = size0_;
+    }
+
+  private:
+    std::string line0_;
+    double size0_ = 0;
+};
+
+class NamingRows : public KeepsPreviewText, public testing::WithParamInterface<NamingCase> {};
+class TtfRename : public KeepsPreviewText {};
 
 TEST_P(NamingRows, NameRenameAndPreview) {
     const NamingCase& c = GetParam();
@@ -154,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xB3\xBF\xB9\xE2.ttf", "\xB3\xBF\xB9\xE2", 120},
         NamingCase{"slash in the name", "a.ttf", fontNaming({english("Dawn/Bold")}),
                    nameLine("", "Dawn/Bold"), "", {"a.ttf"}, std::nullopt, "Dawn/Bold", 120},
-        NamingCase{"climbing out with ..\\", "a.ttf", fontNaming({chinese("..\\晨光")}),
+        NamingCase{"climbing out with dot-dot-backslash", "a.ttf", fontNaming({chinese("..\\晨光")}),
                    nameLine("..\\晨光", ""), "", {"a.ttf"}, std::nullopt, "..\\晨光", 120},
         NamingCase{"colon in the name", "a.ttf", fontNaming({english("C:Dawn")}),
                    nameLine("", "C:Dawn"), "", {"a.ttf"}, std::nullopt, "C:Dawn", 120},
@@ -201,7 +221,7 @@ TEST(TargetFor, StaysInTheFontsOwnDirectory) {
         EXPECT_EQ(batch::targetFor(c.fontname, c.name), c.target) << c.name;
 }
 
-TEST(TtfRename, RegularAndBoldOfOneFamilyKeepTheSecondName) {
+TEST_F(TtfRename, RegularAndBoldOfOneFamilyKeepTheSecondName) {
     TempDir tmp;
     const Bytes bold = fontNaming({english("Dawn"), {3, 1, 1033, 2, testsupport::utf16be("Bold")}});
     testsupport::writeFile(tmp / "Dawn-Bold.ttf", testsupport::textOf(bold));
@@ -218,7 +238,7 @@ TEST(TtfRename, RegularAndBoldOfOneFamilyKeepTheSecondName) {
     EXPECT_EQ(testsupport::readFile(tmp / "Dawn-Regular.ttf"), testsupport::textOf(kEnglishOnly));
 }
 
-TEST(TtfRename, ReportsAFontThatCannotBeOpened) {
+TEST_F(TtfRename, ReportsAFontThatCannotBeOpened) {
     TempDir tmp;
     const Observed seen = nameFont(tmp / "missing.ttf");
     EXPECT_EQ(seen.out, "");
@@ -227,7 +247,7 @@ TEST(TtfRename, ReportsAFontThatCannotBeOpened) {
     EXPECT_TRUE(seen.previews.empty());
 }
 
-TEST(TtfRename, ReportsAFailedRenameAndStillAsksForThePreview) {
+TEST_F(TtfRename, ReportsAFailedRenameAndStillAsksForThePreview) {
     TempDir tmp;
     fs::create_directory(tmp / "locked");
     testsupport::writeFile(tmp / "locked/font01.ttf", testsupport::textOf(kEnglishOnly));
@@ -250,7 +270,7 @@ TEST(TtfRename, ReportsAFailedRenameAndStillAsksForThePreview) {
     EXPECT_EQ(filesIn(tmp / "locked"), std::set<std::string>{"font01.ttf"});
 }
 
-TEST(TtfRename, NeverReplacesAnotherFileAtTheTarget) {
+TEST_F(TtfRename, NeverReplacesAnotherFileAtTheTarget) {
     TempDir tmp;
     testsupport::writeFile(tmp / "Dawn.ttf", "someone else's file");
     testsupport::writeFile(tmp / "font01.ttf", testsupport::textOf(kEnglishOnly));
@@ -262,7 +282,7 @@ TEST(TtfRename, NeverReplacesAnotherFileAtTheTarget) {
 }
 
 // Fonts from Debian packages, with the names they are known to declare.
-TEST(TtfRename, NamesRealFonts) {
+TEST_F(TtfRename, NamesRealFonts) {
     struct RealFont {
         std::string source;
         std::string nameLine;
@@ -286,6 +306,19 @@ TEST(TtfRename, NamesRealFonts) {
         EXPECT_EQ(filesIn(tmp.path), std::set<std::string>{f.renamedTo});
         EXPECT_EQ(seen.previews, std::vector<std::string>{tmp / f.renamedTo});
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TtfRename, AFifoNamedLikeAFontDoesNotStallTheBatch) {
+    TempDir tmp;
+    ASSERT_EQ(mkfifo((tmp / "pipe.ttf").c_str(), 0644), 0);
+    const Observed seen = nameFont(tmp / "pipe.ttf");
+    EXPECT_EQ(seen.out, "");
+    EXPECT_EQ(seen.err, "Failed to parse font: read " + (tmp / "pipe.ttf") + ": illegal seek\n");
+    EXPECT_TRUE(seen.previews.empty());
 }
 
 }  // namespace

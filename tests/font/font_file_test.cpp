@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -274,9 +275,7 @@ TEST(ReadTable, ReportsTablesThatTheFileCannotHold) {
     EXPECT_EQ(
         tableText(withEntryField(font, 1, 12, static_cast<std::uint32_t>(font.size())), "name"),
         "EOF");
-    EXPECT_EQ(tableText(withEntryField(font, 1, 12, 0xFFFFFFFF), "name"),
-              "table \"name\" claims 4294967295 bytes, more than the 268435456 this reader "
-              "accepts");
+    EXPECT_EQ(tableText(withEntryField(font, 1, 12, 0xFFFFFFFF), "name"), "EOF");
 }
 
 // A WOFF 1.0 font whose only name table is stored as `stored` and claims `length` bytes.
@@ -326,7 +325,10 @@ TEST(FontReader, SurvivesEveryByteOfAFontChanged) {
     };
     TempDir tmp;
     const std::string path = tmp / "f.ttf";
+    const std::string expectedName = testsupport::textOf(tables[1].bytes);
     for (const auto& [layout, original] : fonts) {
+        // Unchanged, each layout gives the very name table it was built from.
+        ASSERT_EQ(tableText(original, "name"), expectedName) << layout;
         for (std::size_t at = 0; at < original.size(); ++at) {
             for (std::uint8_t value :
                  {std::uint8_t{0x00}, std::uint8_t{0x7F}, std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
@@ -351,6 +353,69 @@ TEST(FontReader, SurvivesEveryByteOfAFontChanged) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Woff2Numbers, Read255UInt16InEveryForm) {
+    struct Case {
+        Bytes bytes;
+        std::optional<std::uint16_t> value;  // nullopt: cut short
+    };
+    const std::vector<Case> cases = {
+        {{0}, 0},
+        {{252}, 252},
+        {{253, 0x12, 0x34}, 0x1234},  // a 16-bit word follows
+        {{254, 0}, 506},              // 2 × 253 + the next byte
+        {{254, 9}, 515},
+        {{255, 0}, 253},  // 253 + the next byte
+        {{255, 250}, 503},
+        {{}, std::nullopt},
+        {{253, 0x12}, std::nullopt},
+        {{254}, std::nullopt},
+        {{255}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        font::ByteReader reader(c.bytes);
+        auto value = font::read255UInt16(reader);
+        if (c.value) {
+            ASSERT_TRUE(value) << testing::PrintToString(c.bytes);
+            EXPECT_EQ(*value, *c.value) << testing::PrintToString(c.bytes);
+            EXPECT_TRUE(reader.atEnd());
+        } else {
+            ASSERT_FALSE(value) << testing::PrintToString(c.bytes);
+            EXPECT_EQ(value.error().text, "unexpected EOF");
+        }
+    }
+}
+
+// Transformed glyf and loca (version 0) and a transformed hmtx (version 1) take their
+// transformed lengths in the font data; a wrong flag rule would move every later table.
+TEST(ReadTable, TablesAfterTransformedOnesAreFoundWhereTheyLie) {
+    const Bytes glyf(10, 'g'), hmtx(4, 'h'), name = testsupport::bytesOf("the name table");
+    Bytes data = glyf;
+    data.insert(data.end(), hmtx.begin(), hmtx.end());
+    data.insert(data.end(), name.begin(), name.end());
+
+    auto parts = testsupport::woff2Parts({});
+    parts.numTables = 4;
+    parts.directory = {
+        10,       100,
+        10,  // glyf, version 0: original 100, transformed 10
+        11,       80,
+        0,  // loca, version 0: original 80, transformed 0
+        0x40 | 3, 8,
+        4,  // hmtx, version 1: original 8, transformed 4
+        5,        static_cast<std::uint8_t>(name.size()),  // name, version 0: as it is
+    };
+    parts.compressed = testsupport::brotli(data);
+    parts.trailing = {};
+    const Bytes font = testsupport::assembleWoff2(parts);
+    EXPECT_EQ(tableText(font, "name"), "the name table");
+    EXPECT_EQ(tableText(font, "hmtx"), "hhhh");
+    EXPECT_EQ(tableText(font, "loca"), "");
 }
 
 }  // namespace

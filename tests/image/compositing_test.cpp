@@ -43,6 +43,10 @@ TEST(Canvas, StartsTransparentBlackAndFillsInSourceMode) {
     EXPECT_EQ(at(c, 889, 0), (Pixel{255, 255, 255, 255}));
     EXPECT_EQ(at(c, 899, 2), (Pixel{10, 20, 30, 40}));
     EXPECT_EQ(at(c, 899, 3), (Pixel{255, 255, 255, 255}));
+
+    // A rectangle starting before the canvas still reaches its far edges.
+    image::fillSource(c, {-10, -10, 900, 900}, kBlack);
+    EXPECT_EQ(countPixels(c, {0, 0, 0, 255}), 900 * 900);
 }
 
 TEST(MaskOver, BlackCoverageOnWhiteGivesGreyTwoFiftyFiveMinusK) {

@@ -150,3 +150,23 @@ TEST(Resample, ANonSquarePictureIsStretchedToTheSquare) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enlarging 3 columns to 150: s = 0.02, 6 taps, centre u = 0.02 (j + 0.5) − 0.5. For j = 0,
+// u = −0.49 and the first tap is trunc(u) − 2 = −2 (floor would give −3); taps left of the
+// picture repeat its first sample (mirroring would not). Worked by hand from the formula.
+TEST(Resample, EnlargingTruncatesTheCentreAndClampsTheEdges) {
+    Image img{3, 150, Format::Grey8, {}};
+    for (int y = 0; y < 150; ++y)
+        img.samples.insert(img.samples.end(), {60, 200, 90});
+    const Image out = image::resampleLanczos3(img, 150, 150);
+    const std::vector<std::pair<int, int>> want = {{0, 40},   {1, 40},   {2, 40},
+                                                   {74, 199}, {148, 74}, {149, 74}};
+    for (const auto& [x, value] : want) {
+        EXPECT_EQ(sample(out, x, 0), value) << "column " << x;
+        EXPECT_EQ(sample(out, x, 149), value) << "column " << x;
+    }
+}
+
+}  // namespace

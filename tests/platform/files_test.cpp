@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/rename_steps.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -20,7 +22,8 @@ using testsupport::TempDir;
 
 std::vector<std::string> sortedNames(const std::vector<platform::DirectoryEntry>& entries) {
     std::vector<std::string> names;
-    for (const auto& entry : entries) names.push_back(entry.name);
+    for (const auto& entry : entries)
+        names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -117,8 +120,8 @@ TEST(RenameFile, MovesButNeverReplacesAndReportsFailures) {
     testsupport::writeFile(tmp / "second.ttf", "second");
     auto refused = platform::renameFile(tmp / "second.ttf", tmp / "new.ttf");
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().text, "rename " + (tmp / "second.ttf") + " " + (tmp / "new.ttf") +
-                                        ": file exists");
+    EXPECT_EQ(refused.error().text,
+              "rename " + (tmp / "second.ttf") + " " + (tmp / "new.ttf") + ": file exists");
     EXPECT_TRUE(platform::isAlreadyExistsError(refused.error()));
     EXPECT_EQ(testsupport::readFile(tmp / "new.ttf"), "new content");
     EXPECT_EQ(testsupport::readFile(tmp / "second.ttf"), "second");
@@ -136,6 +139,74 @@ TEST(RenameFile, MovesButNeverReplacesAndReportsFailures) {
     auto onto = platform::renameFile(tmp / "a", tmp / "b");
     ASSERT_FALSE(onto);
     EXPECT_TRUE(platform::isAlreadyExistsError(onto.error())) << onto.error().text;
+}
+
+}  // namespace
+
+namespace {
+
+// Stand-ins for file systems that lack what the exclusive rename prefers.
+int refuseTheFlag(const char*, const char*) {
+    errno = EINVAL;
+    return -1;
+}
+int refuseHardLinks(const char*, const char*) {
+    errno = EPERM;
+    return -1;
+}
+int linkNeverCalled(const char*, const char*) {
+    ADD_FAILURE() << "no hard link may be tried after a refusal that is not about the flag";
+    errno = EIO;
+    return -1;
+}
+int refuseTheTarget(const char*, const char*) {
+    errno = EEXIST;
+    return -1;
+}
+// Unlinking the source fails as on a directory without write permission; other paths unlink.
+std::string lockedSource;
+int unlinkAllButTheSource(const char* path) {
+    if (path == lockedSource) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::unlink(path);
+}
+
+TEST(MoveWithoutReplacing, FallsBackStepByStepAndNeverReplaces) {
+    TempDir tmp;
+    const std::string from = tmp / "font01.ttf", to = tmp / "Dawn.ttf";
+    using platform::RenameCalls;
+    const RenameCalls viaLink{refuseTheFlag, ::link, ::unlink, ::rename};
+    const RenameCalls viaPlainRename{refuseTheFlag, refuseHardLinks, ::unlink, ::rename};
+
+    for (const RenameCalls& calls : {viaLink, viaPlainRename}) {
+        testsupport::writeFile(from, "font");
+        ASSERT_EQ(platform::moveWithoutReplacing(from.c_str(), to.c_str(), calls), 0);
+        EXPECT_FALSE(fs::exists(from));
+        EXPECT_EQ(testsupport::readFile(to), "font");
+        fs::remove(to);
+    }
+
+    // Through a hard link the target is still never replaced.
+    testsupport::writeFile(from, "font");
+    testsupport::writeFile(to, "other");
+    EXPECT_EQ(platform::moveWithoutReplacing(from.c_str(), to.c_str(), viaLink), EEXIST);
+    EXPECT_EQ(testsupport::readFile(from), "font");
+    EXPECT_EQ(testsupport::readFile(to), "other");
+    fs::remove(to);
+
+    // A link whose source cannot be unlinked is undone: one name, the old one.
+    lockedSource = from;
+    const RenameCalls sourceLocked{refuseTheFlag, ::link, unlinkAllButTheSource, ::rename};
+    EXPECT_EQ(platform::moveWithoutReplacing(from.c_str(), to.c_str(), sourceLocked), EACCES);
+    EXPECT_EQ(testsupport::readFile(from), "font");
+    EXPECT_FALSE(fs::exists(to));
+
+    // Any other refusal of the exclusive rename is final.
+    const RenameCalls targetTaken{refuseTheTarget, linkNeverCalled, ::unlink, ::rename};
+    EXPECT_EQ(platform::moveWithoutReplacing(from.c_str(), to.c_str(), targetTaken), EEXIST);
+    EXPECT_EQ(testsupport::readFile(from), "font");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ namespace platform {
 
 namespace {
 
-// dlerror() is the only description the loader gives; it names the library itself.
+// dlerror() is the only description the loader gives; it names the library itself, so the
+// text needs no name of ours in front.
 std::string loaderMessage() {
     const char* message = ::dlerror();
     return message != nullptr ? message : "unknown error";
@@ -16,8 +17,7 @@ std::string loaderMessage() {
 
 std::expected<Library, Error> loadLibrary(const std::string& name) {
     void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-        return std::unexpected(Error{"load " + name + ": " + loaderMessage(), 0});
+    if (handle == nullptr) return std::unexpected(Error{loaderMessage(), 0});
     return Library{handle};
 }
 

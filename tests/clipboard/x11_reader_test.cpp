@@ -137,6 +137,9 @@ TEST(X11Reader, ALostConnectionIsOpenedAgainOnALaterRead) {
         EXPECT_EQ(read.text, "/first") << (read.error ? read.error->text : "");
     }
     first.reset();
+    // The freed display number may be taken at once by another test's server; the read after
+    // the loss must find nobody there.
+    setenv("DISPLAY", ":4000", 1);
 
     clipboard::Result lost = clipboard::ReadAll();
     EXPECT_EQ(lost.text, "");

@@ -45,16 +45,6 @@ std::expected<FontNames, platform::Error> readFamilyNames(const font::FontFile& 
     return names;
 }
 
-std::string lastElement(const std::string& path) {
-    std::size_t last = path.rfind(platform::kSeparator);
-    if constexpr (platform::kNativePathStyle == platform::PathStyle::Windows) {
-        // Windows reads "/" as a separator too, and a path typed by the user may hold one.
-        std::size_t slash = path.rfind('/');
-        if (slash != std::string::npos && (last == std::string::npos || slash > last)) last = slash;
-    }
-    return last == std::string::npos ? path : path.substr(last + 1);
-}
-
 constexpr std::size_t kLongNameBytes = 24;
 
 }  // namespace
@@ -92,7 +82,7 @@ void ttfRename(const std::string& fontname, const NamingIo& io) {
     }
     const std::string& CnFontName = names->chinese;
     const std::string& EnFontName = names->english;
-    const std::string BaseFontName = lastElement(fontname);
+    const std::string BaseFontName(platform::lastElement(fontname));
 
     io.writeOut("中文名称: " + CnFontName + " 英文名称： " + EnFontName + "\n");
 

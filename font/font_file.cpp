@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <utility>
@@ -46,17 +47,13 @@ struct DirectoryShape {
 constexpr DirectoryShape kSfntShape{12, 4, 16};
 constexpr DirectoryShape kWoffShape{44, 12, 20};
 
-std::expected<std::vector<TableEntry>, platform::Error> readDirectory(const platform::File& file,
-                                                                      Layout layout,
-                                                                      const DirectoryShape& shape) {
-    auto header = readFull(file, 4, shape.headerSize - 4);
-    if (!header) {
-        // The first four bytes are there, so a short header ends inside it.
-        if (header.error().text == "EOF") return failure("unexpected EOF");
-        return std::unexpected(header.error());
-    }
-    ByteReader countReader(*header, shape.countOffset - 4);
-    const std::uint16_t count = *countReader.u16();
+// The directory that follows `header`, the file's first bytes as far as they go (at least the
+// four of the signature).
+std::expected<std::vector<TableEntry>, platform::Error> readDirectory(
+    const platform::File& file, std::span<const std::uint8_t> header, Layout layout,
+    const DirectoryShape& shape) {
+    if (header.size() < shape.headerSize) return failure("unexpected EOF");
+    const std::uint16_t count = *ByteReader(header, shape.countOffset).u16();
 
     const std::size_t wanted = std::size_t{count} * shape.entrySize;
     std::vector<std::uint8_t> directory(wanted);
@@ -150,9 +147,13 @@ std::expected<std::vector<std::uint8_t>, platform::Error> inflateTable(
 std::expected<FontFile, platform::Error> parseFont(platform::File file) {
     auto size = platform::fileSize(file);
     if (!size) return std::unexpected(size.error());
-    auto magic = readFull(file, 0, 4);
-    if (!magic) return std::unexpected(magic.error());
-    const std::uint32_t signature = *ByteReader(*magic).u32();
+    // One read brings the signature and the longest header with it.
+    std::array<std::uint8_t, kWoffShape.headerSize> start{};
+    auto got = platform::readAt(file, 0, start);
+    if (!got) return std::unexpected(got.error());
+    const auto header = std::span<const std::uint8_t>(start).first(*got);
+    if (header.size() < 4) return failure(header.empty() ? "EOF" : "unexpected EOF");
+    const std::uint32_t signature = *ByteReader(header).u32();
 
     Layout layout;
     if (signature == 0x00010000 || signature == tag("OTTO") || signature == tag("true") ||
@@ -166,7 +167,8 @@ std::expected<FontFile, platform::Error> parseFont(platform::File file) {
         return failure("unsupported font format");
     }
 
-    auto tables = readDirectory(file, layout, layout == Layout::Sfnt ? kSfntShape : kWoffShape);
+    auto tables =
+        readDirectory(file, header, layout, layout == Layout::Sfnt ? kSfntShape : kWoffShape);
     if (!tables) return std::unexpected(tables.error());
     FontFile font;
     font.layout = layout;

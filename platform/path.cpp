@@ -83,4 +83,10 @@ std::string joinPath(std::string_view dir, std::string_view name, PathStyle styl
     return cleanPath(joined, style);
 }
 
+std::string_view lastElement(std::string_view path, PathStyle style) {
+    // Windows reads "/" as a separator too, and a path typed by the user may hold one.
+    const std::size_t last = path.find_last_of(style == PathStyle::Windows ? "\\/" : "/");
+    return last == std::string_view::npos ? path : path.substr(last + 1);
+}
+
 }  // namespace platform

@@ -25,4 +25,8 @@ std::string cleanPath(std::string_view path, PathStyle style = kNativePathStyle)
 std::string joinPath(std::string_view dir, std::string_view name,
                      PathStyle style = kNativePathStyle);
 
+// The part after the last separator ("\\" or "/" in Windows style); the whole path when it
+// has none.
+std::string_view lastElement(std::string_view path, PathStyle style = kNativePathStyle);
+
 }  // namespace platform

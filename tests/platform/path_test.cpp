@@ -82,4 +82,12 @@ TEST(JoinPath, JoinsWithOneSeparatorInCleanForm) {
     }
 }
 
+TEST(LastElement, FollowsTheLastSeparatorOfTheStyle) {
+    EXPECT_EQ(platform::lastElement("/fonts/sub/Dawn.TTF", PathStyle::Posix), "Dawn.TTF");
+    EXPECT_EQ(platform::lastElement("a\\b.ttf", PathStyle::Posix), "a\\b.ttf");
+    EXPECT_EQ(platform::lastElement("font01.ttf", PathStyle::Posix), "font01.ttf");
+    EXPECT_EQ(platform::lastElement("D:\\Fonts/sub\\晨光.ttf", PathStyle::Windows), "晨光.ttf");
+    EXPECT_EQ(platform::lastElement("D:\\Fonts\\sub/a.ttf", PathStyle::Windows), "a.ttf");
+}
+
 }  // namespace

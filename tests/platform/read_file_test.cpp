@@ -1,12 +1,12 @@
 #include "platform/read_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
+#include "tests/support/as_nobody.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -55,20 +55,14 @@ TEST(ReadWholeFile, AFileWithoutReadPermissionCannotBeOpened) {
     testsupport::writeFile(tmp / "secret", "x");
     ASSERT_EQ(chmod((tmp / "secret").c_str(), 0200), 0);
     // Root reads everything; the check runs as nobody in a child.
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    auto [report, fault] = testsupport::runAsNobody([&] {
         auto result = platform::readWholeFile(tmp / "secret", 10);
-        const bool ok =
-            !result && result.error().step == ReadStep::Open &&
-            result.error().error.text == "open " + (tmp / "secret") + ": permission denied";
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (result) return std::string("read");
+        return std::string(result.error().step == ReadStep::Open ? "open: " : "read: ") +
+               result.error().error.text;
+    });
+    ASSERT_EQ(fault, "");
+    EXPECT_EQ(report, "open: open " + (tmp / "secret") + ": permission denied");
 }
 
 }  // namespace

@@ -114,7 +114,8 @@ void ttfRename(const std::string& fontname, const NamingIo& io) {
 }
 
 void ttfRename(const std::string& fontname) {
-    static const NamingIo console{platform::writeStdout, platform::writeStderr, SetFontJpg};
+    static const NamingIo console{platform::writeStdout, platform::writeStderr,
+                                  [](const std::string& path) { SetFontJpg(path); }};
     ttfRename(fontname, console);
 }
 

@@ -66,33 +66,58 @@ void fillSource(Canvas& canvas, Rect r, Colour colour) {
     }
 }
 
+namespace {
+
+constexpr std::uint32_t kMax16 = 0xffff;
+
+// The colour widened to 16 bits: v * 257 maps 0..255 onto 0..65535 exactly.
+struct Source16 {
+    std::uint32_t c[4];
+    explicit Source16(Colour colour)
+        : c{colour.r * 257u, colour.g * 257u, colour.b * 257u, colour.a * 257u} {}
+};
+
+// Porter-Duff source-over of one pixel with coverage `m` as the source's alpha.
+void overPixel(std::uint8_t* p, const Source16& source, std::uint8_t m) {
+    const std::uint32_t k = m * 257u;
+    // What the destination keeps: 1 - source alpha × coverage.
+    const std::uint32_t keep = kMax16 - source.c[3] * k / kMax16;
+    for (int c = 0; c < 4; ++c) {
+        const std::uint64_t d = p[c] * 257u;
+        const std::uint64_t out = (d * keep + std::uint64_t{source.c[c]} * k) / kMax16;
+        p[c] = static_cast<std::uint8_t>(std::min<std::uint64_t>(out, kMax16) >> 8);
+    }
+}
+
+}  // namespace
+
 void maskOver(Canvas& canvas, Rect r, Colour colour, const Mask& mask, Point maskPoint) {
     if (mask.coverage.size() < static_cast<std::size_t>(std::max(mask.width, 0)) *
                                    static_cast<std::size_t>(std::max(mask.height, 0))) {
         return;
     }
     if (!clip(r, maskPoint, canvas, mask.width, mask.height)) return;
-    constexpr std::uint32_t kMax = 0xffff;
-    // The colour widened to 16 bits: v * 257 maps 0..255 onto 0..65535 exactly.
-    const std::uint32_t source[4] = {colour.r * 257u, colour.g * 257u, colour.b * 257u,
-                                     colour.a * 257u};
+    const Source16 source(colour);
     for (int y = r.y0; y < r.y1; ++y) {
         const std::uint8_t* m = &mask.coverage[static_cast<std::size_t>(maskPoint.y + (y - r.y0)) *
                                                    static_cast<std::size_t>(mask.width) +
                                                static_cast<std::size_t>(maskPoint.x)];
         std::uint8_t* p = &canvas.pixels[pixelOffset(canvas, r.x0, y)];
         for (int x = r.x0; x < r.x1; ++x, p += 4, ++m) {
-            if (*m == 0) continue;
-            const std::uint32_t k = *m * 257u;
-            // What the destination keeps: 1 - source alpha × coverage.
-            const std::uint32_t keep = kMax - source[3] * k / kMax;
-            for (int c = 0; c < 4; ++c) {
-                const std::uint64_t d = p[c] * 257u;
-                const std::uint64_t out = (d * keep + std::uint64_t{source[c]} * k) / kMax;
-                p[c] = static_cast<std::uint8_t>(std::min<std::uint64_t>(out, kMax) >> 8);
-            }
+            if (*m != 0) overPixel(p, source, *m);
         }
     }
+}
+
+void runOver(Canvas& canvas, int x, int y, int length, Colour colour, std::uint8_t coverage) {
+    if (coverage == 0 || y < 0 || y >= canvas.height) return;
+    const long long x0 = std::max<long long>(x, 0);
+    const long long x1 = std::min<long long>(static_cast<long long>(x) + length, canvas.width);
+    if (x0 >= x1) return;
+    const Source16 source(colour);
+    std::uint8_t* p = &canvas.pixels[pixelOffset(canvas, static_cast<int>(x0), y)];
+    for (long long i = x0; i < x1; ++i, p += 4)
+        overPixel(p, source, coverage);
 }
 
 void pasteSource(Canvas& canvas, Rect r, const Image& source, Point sourcePoint) {

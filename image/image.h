@@ -60,6 +60,10 @@ void fillSource(Canvas& canvas, Rect r, Colour colour);
 // the canvas and the mask are touched.
 void maskOver(Canvas& canvas, Rect r, Colour colour, const Mask& mask, Point maskPoint);
 
+// The same over `length` pixels of row `y` from column `x` on, all covered by `coverage`; the
+// part off the canvas is left out.
+void runOver(Canvas& canvas, int x, int y, int length, Colour colour, std::uint8_t coverage);
+
 // Each pixel of `r` on the canvas is replaced by the image's pixel, alpha included; image pixel
 // `sourcePoint` lands on the top-left corner of `r`. Grey becomes equal red, green and blue;
 // 16-bit samples give their high byte.

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-// A file open for reading. Move-only; closes itself if the owner did not.
+// An open file. Move-only; closes itself if the owner did not.
 struct File {
     std::intptr_t handle = -1;
     std::string path;  // for error texts
@@ -25,6 +25,14 @@ struct File {
 
 // Error text "open <path>: <reason>".
 std::expected<File, Error> openForReading(const std::string& path);
+
+// Opens `path` for reading and writing, creating it when missing (read and write for everybody,
+// as far as the process's file-creation mask allows) and emptying it when present.
+// Error text "open <path>: <reason>".
+std::expected<File, Error> createOrEmpty(const std::string& path);
+
+// Writes all of `bytes` at the file's current end. Error text "write <path>: <reason>".
+std::expected<void, Error> writeAll(const File& file, std::span<const std::uint8_t> bytes);
 
 // Fills `into` from `offset` on, stopping early only at the end of the file; gives the number
 // of bytes read. Error text "read <path>: <reason>".

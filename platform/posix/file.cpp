@@ -38,6 +38,31 @@ std::expected<File, Error> openForReading(const std::string& path) {
     return File(fd, path);
 }
 
+std::expected<File, Error> createOrEmpty(const std::string& path) {
+    int fd;
+    do {
+        // Non-blocking for the same reason: a FIFO in the way must not stall the batch.
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                    0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(systemError("open " + path, errno));
+    return File(fd, path);
+}
+
+std::expected<void, Error> writeAll(const File& file, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put =
+            ::write(static_cast<int>(file.handle), bytes.data() + done, bytes.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(systemError("write " + file.path, errno));
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return {};
+}
+
 std::expected<std::size_t, Error> readAt(const File& file, std::uint64_t offset,
                                          std::span<std::uint8_t> into) {
     std::size_t done = 0;
@@ -62,7 +87,8 @@ std::expected<std::uint64_t, Error> fileSize(const File& file) {
 }
 
 void closeFile(File& file) {
-    // A read-only descriptor has nothing left to flush, so close's result tells us nothing.
+    // Nobody acts on a failed close: a reader has nothing to flush, and a preview that could not
+    // be completed is left as it is.
     if (file.handle >= 0) ::close(static_cast<int>(std::exchange(file.handle, -1)));
 }
 

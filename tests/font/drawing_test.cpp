@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "font/context.h"
+#include "font/truetype.h"
+#include "image/image.h"
+#include "tests/support/font_builder.h"
+
+namespace {
+
+using testsupport::box;
+using testsupport::Bytes;
+using testsupport::Component;
+using testsupport::compositeGlyph;
+using testsupport::simpleGlyph;
+using testsupport::TrueTypeSpec;
+
+constexpr int kSide = 300;
+
+struct Drawing {
+    image::Canvas canvas;
+    std::string error;  // empty when every glyph was drawn
+
+    // 0 (black) to 255 (white).
+    int grey(int x, int y) const {
+        return canvas.pixels[(static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)) * 4];
+    }
+};
+
+struct Setting {
+    double points = 100;
+    bool fullHinting = false;
+    font::Pen pen{20 * 64, 180 * 64};
+    double dpi = 72;
+};
+
+// Draws `text` in black on a white kSide × kSide canvas, the way a preview draws a line.
+Drawing draw(const Bytes& fontBytes, std::string_view text, const Setting& setting = {}) {
+    Drawing drawing{image::makeCanvas(kSide, kSide), {}};
+    image::fillSource(drawing.canvas, image::Rect{0, 0, kSide, kSide}, {255, 255, 255, 255});
+    auto parsed = font::parseTrueType(fontBytes);
+    if (!parsed) {
+        drawing.error = "parse: " + parsed.error();
+        return drawing;
+    }
+    font::Context c;
+    font::setDpi(c, setting.dpi);
+    font::setFont(c, *parsed);
+    font::setFontSize(c, setting.points);
+    font::setClip(c, font::ClipRect{0, 0, kSide, kSide});
+    font::setDestination(c, [&](std::span<const font::CoverageSpan> spans) {
+        for (const auto& s : spans)
+            image::runOver(drawing.canvas, s.x, s.y, s.length, {0, 0, 0, 255}, s.coverage);
+    });
+    font::setHinting(c, setting.fullHinting);
+    auto drawn = font::drawString(c, text, setting.pen);
+    if (!drawn) drawing.error = drawn.error();
+    return drawing;
+}
+
+// Glyphs for the checks: chains of composites, faulty glyphs, shapes to look at.
+enum : std::uint16_t {
+    kBox = 1,         // 400 × 500 units
+    kChainTop = 2,    // composites 2..33 each holding the next, 34 a box
+    kChainEnd = 34,
+    kSelf = 35,       // a composite holding itself
+    kMinusTwo = 36,   // contour count -2
+    kMatched = 37,    // a component placed by matching points
+    kBeyond = 38,     // a component that names glyph 500
+    kCut = 39,        // component records cut short
+    kPair = 40,       // the box twice, 500 units apart
+    kOverlap = 41,    // two boxes that overlap
+    kBadProgram = 42, // a box whose instructions pop an empty stack
+    kFanTop = 43,     // composites 43..72 each holding the next twice, 73 a box
+    kFanEnd = 73,
+    kGlyphCount = 74,
+};
+
+TrueTypeSpec checkSpec() {
+    TrueTypeSpec spec;
+    spec.glyphs.assign(kGlyphCount, Bytes{});
+    spec.glyphs[kBox] = simpleGlyph({box(0, 0, 400, 500)});
+    for (std::uint16_t g = kChainTop; g < kChainEnd; ++g)
+        spec.glyphs[g] = compositeGlyph({Component{.glyph = static_cast<std::uint16_t>(g + 1)}});
+    spec.glyphs[kChainEnd] = simpleGlyph({box(0, 0, 400, 500)});
+    spec.glyphs[kSelf] = compositeGlyph({Component{.glyph = kSelf}});
+    spec.glyphs[kMinusTwo] = {0xFF, 0xFE, 0, 0, 0, 0, 0, 100, 0, 100};
+    spec.glyphs[kMatched] = compositeGlyph({Component{.glyph = kBox, .clearXYValues = true}});
+    spec.glyphs[kBeyond] = compositeGlyph({Component{.glyph = 500}});
+    spec.glyphs[kCut] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 100, 0, 100, 0x00, 0x02};
+    spec.glyphs[kPair] =
+        compositeGlyph({Component{.glyph = kBox}, Component{.glyph = kBox, .dx = 500}});
+    spec.glyphs[kOverlap] = simpleGlyph({box(0, 0, 600, 600), box(300, 300, 900, 900)});
+    spec.glyphs[kBadProgram] = simpleGlyph({box(0, 0, 400, 500)}, Bytes{0x21});  // POP
+    for (std::uint16_t g = kFanTop; g < kFanEnd; ++g) {
+        const auto next = static_cast<std::uint16_t>(g + 1);
+        spec.glyphs[g] = compositeGlyph({Component{.glyph = next}, Component{.glyph = next}});
+    }
+    spec.glyphs[kFanEnd] = simpleGlyph({box(0, 0, 400, 500)});
+    spec.characters = {{'a', kChainTop},  {'b', kChainTop + 1}, {'c', kSelf},
+                       {'d', kMinusTwo},  {'e', kMatched},      {'f', kBeyond},
+                       {'g', kCut},       {'h', kPair},         {'i', kOverlap},
+                       {'j', kBadProgram}, {'k', kBox},         {'l', kFanTop}};
+    return spec;
+}
+
+std::string unsupported(const std::string& detail) {
+    return "truetype: unsupported TrueType feature: " + detail;
+}
+std::string malformed(const std::string& detail) {
+    return "truetype: invalid TrueType format: " + detail;
+}
+
+struct GlyphCheckCase {
+    const char* text;
+    std::string error;  // empty: drawn
+};
+
+TEST(GlyphChecks, RefuseGlyphsThatCannotBeDrawnAndPassTheRest) {
+    const Bytes font = testsupport::trueTypeFont(checkSpec());
+    const std::vector<GlyphCheckCase> cases = {
+        {"k", ""},
+        {"b", ""},  // components 31 levels below
+        {"a", unsupported("excessive compound glyph recursion")},  // 32 levels
+        {"c", unsupported("excessive compound glyph recursion")},
+        {"d", unsupported("negative number of contours")},
+        {"e", unsupported("compound glyph transform vector")},
+        {"f", malformed("glyph 500 is beyond the font's 74 glyphs")},
+        {"g", malformed("glyph 39: its components run past its data")},
+        {"h", ""},
+        {"i", ""},
+        // 2^30 paths through 31 glyphs: each glyph is checked once. FreeType then refuses the
+        // outline, which would have more points than an outline may hold.
+        {"l", malformed("glyph 43: array allocation size too large")},
+        // The drawing stops at the first glyph that fails.
+        {"kdk", unsupported("negative number of contours")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(draw(font, c.text).error, c.error) << c.text;
+    }
+}
+
+TEST(GlyphChecks, GlyphDataOutsideItsTablesIsRefusedNotRead) {
+    auto tables = testsupport::trueTypeTables(checkSpec());
+    Bytes loca;
+    for (const auto& t : tables)
+        if (t.tag == "loca") loca = t.bytes;
+    // Short offsets: glyph kBox ends far beyond the glyf table.
+    Bytes farLoca = loca;
+    farLoca[2 * (kBox + 1)] = 0xFF, farLoca[2 * (kBox + 1) + 1] = 0xF0;
+    auto far = tables;
+    testsupport::replaceTable(far, "loca", farLoca);
+    EXPECT_EQ(draw(testsupport::sfnt(far), "k").error,
+              malformed("glyph 1 lies outside the glyf table"));
+
+    auto shortLoca = tables;
+    testsupport::replaceTable(shortLoca, "loca", Bytes(loca.begin(), loca.begin() + 3));
+    EXPECT_EQ(draw(testsupport::sfnt(shortLoca), "k").error,
+              malformed("glyph 1 lies outside the loca table"));
+}
+
+TEST(Drawing, FillsOverlapsAndCompositesAndKeepsClippedGlyphsInPlace) {
+    const Bytes font = testsupport::trueTypeFont(checkSpec());
+    // 100 points at 72 dpi: an em of 100 pixels; baseline at y = 180, origin at x = 20.
+    const Drawing overlap = draw(font, "i");
+    ASSERT_EQ(overlap.error, "");
+    EXPECT_EQ(overlap.grey(65, 135), 0) << "the overlap is ink, not a hole";
+    EXPECT_EQ(overlap.grey(40, 170), 0);
+    EXPECT_EQ(overlap.grey(100, 100), 0);
+    EXPECT_EQ(overlap.grey(100, 170), 255);
+
+    const Drawing pair = draw(font, "h");
+    ASSERT_EQ(pair.error, "");
+    EXPECT_EQ(pair.grey(20, 175), 0);
+    EXPECT_EQ(pair.grey(59, 175), 0);
+    EXPECT_EQ(pair.grey(65, 175), 255);
+    EXPECT_EQ(pair.grey(70, 175), 0);
+    EXPECT_EQ(pair.grey(109, 175), 0);
+    EXPECT_EQ(pair.grey(110, 175), 255);
+
+    // The box starts 10 pixels left of the canvas: what remains stays where it was.
+    const Drawing clipped = draw(font, "k", Setting{.pen = {-10 * 64, 180 * 64}});
+    ASSERT_EQ(clipped.error, "");
+    EXPECT_EQ(clipped.grey(0, 175), 0);
+    EXPECT_EQ(clipped.grey(29, 175), 0);
+    EXPECT_EQ(clipped.grey(30, 175), 255);
+    EXPECT_EQ(clipped.grey(29, 130), 0);
+    EXPECT_EQ(clipped.grey(29, 129), 255);
+}
+
+TEST(Drawing, HintingRunsTheFontsInstructionsAndStopsAtTheirFaults) {
+    const Bytes font = testsupport::trueTypeFont(checkSpec());
+    EXPECT_EQ(draw(font, "j").error, "");
+    EXPECT_EQ(draw(font, "j", Setting{.fullHinting = true}).error,
+              "truetype: hinting: stack underflow");
+    EXPECT_EQ(draw(font, "k", Setting{.fullHinting = true}).error, "");
+}
+
+TEST(Drawing, AGlyphBeyondTheThirtyTwoBitRangeHasNoSoundBounds) {
+    const Bytes font = testsupport::trueTypeFont(checkSpec());
+    EXPECT_EQ(draw(font, "k", Setting{.pen = {std::int64_t{1} << 40, 180 * 64}}).error,
+              "truetype: negative sized glyph");
+    // Far off the canvas but within range: nothing to draw, no fault.
+    EXPECT_EQ(draw(font, "k", Setting{.pen = {std::int64_t{1} << 30, 180 * 64}}).error, "");
+}
+
+// Glyph 0 narrow, A and B 500 units wide, all advancing one em; A-B kerned by -210 units;
+// hdmx gives A 100 pixels at 120 pixels an em.
+TrueTypeSpec kernSpec(bool withKerning, bool withHdmx) {
+    TrueTypeSpec spec;
+    spec.glyphs = {simpleGlyph({box(0, 0, 200, 1000)}), simpleGlyph({box(0, 0, 500, 1000)}),
+                   simpleGlyph({box(0, 0, 500, 1000)})};
+    spec.advances = {1000, 1000, 1000};
+    spec.characters = {{'A', 1}, {'B', 2}};
+    if (withKerning) spec.kerning = {{1, 2, -210}};
+    if (withHdmx) spec.hdmx = {{120, {120, 100, 120}}};
+    return spec;
+}
+
+// Where the second glyph's ink begins on row 170: the first column that is not white, and
+// whether that column is only partly covered.
+struct InkStart {
+    int column = -1;
+    bool partial = false;
+};
+
+InkStart secondGlyphStart(const Drawing& d) {
+    // The first glyph's ink ends by column 80 (A) or 44 (glyph 0); skip to the gap after it.
+    int x = 20;
+    while (x < kSide && d.grey(x, 170) != 255) ++x;
+    while (x < kSide && d.grey(x, 170) == 255) ++x;
+    return InkStart{x, x < kSide && d.grey(x, 170) != 0};
+}
+
+struct KerningCase {
+    const char* name;
+    const char* text;
+    bool kerning, hdmx;
+    Setting setting;
+    InkStart expected;
+};
+
+TEST(Drawing, KerningAdvancesAndTheirRoundingUnderHinting) {
+    // 120 points: an em of 120 pixels. The kerning is -210 × 7680 / 1000 = -1613/64 pixels.
+    const Setting none{.points = 120};
+    const Setting full{.points = 120, .fullHinting = true};
+    const std::vector<KerningCase> cases = {
+        {"kerned, unhinted: 20 + 120 - 25.2", "AB", true, false, none, {114, true}},
+        {"kerned, hinted: the kerning becomes -25 pixels", "AB", true, false, full, {115, false}},
+        {"no pair for B-A", "BA", true, false, none, {140, false}},
+        {"no kern table", "AB", false, false, none, {140, false}},
+        {"hdmx ignored without hinting", "AB", false, true, none, {140, false}},
+        {"hdmx width under hinting", "AB", false, true, full, {120, false}},
+        {"hdmx and kerning under hinting", "AB", true, true, full, {95, false}},
+        {"hdmx only for its own size", "AB", false, true, Setting{.points = 110, .fullHinting = true},
+         {130, false}},
+        {"a character the map lacks draws glyph 0", "Z" "A", false, false, none, {140, false}},
+    };
+    for (const auto& c : cases) {
+        const Drawing d = draw(testsupport::trueTypeFont(kernSpec(c.kerning, c.hdmx)), c.text,
+                               c.setting);
+        ASSERT_EQ(d.error, "") << c.name;
+        const InkStart start = secondGlyphStart(d);
+        EXPECT_EQ(start.column, c.expected.column) << c.name;
+        EXPECT_EQ(start.partial, c.expected.partial) << c.name;
+    }
+    // Glyph 0's own shape, 200 units wide.
+    const Drawing missing = draw(testsupport::trueTypeFont(kernSpec(false, false)), "Z", none);
+    EXPECT_EQ(missing.grey(20, 170), 0);
+    EXPECT_EQ(missing.grey(43, 170), 0);
+    EXPECT_EQ(missing.grey(44, 170), 255);
+}
+
+}  // namespace

@@ -38,6 +38,8 @@ void prepare(const TempDir& work) {
                                work / "fonts/font01.ttf");
     testsupport::writeFile(work / "bin/xdg-open", "#!/bin/sh\nexit 0\n");
     chmod((work / "bin/xdg-open").c_str(), 0755);
+    // The previews' overlay, looked for in the working directory.
+    std::filesystem::copy_file(std::string(TYPORIN_SOURCE_DIR) + "/badge.png", work / "badge.png");
 }
 
 std::string startUp() {

@@ -51,6 +51,7 @@ TEST_P(EndToEnd, TypedSessionFromStartToEndOfInput) {
     testsupport::writeFile(work / "fonts/sub/a.ttf", "not really a font");
     std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                work / "fonts/sub/b.ttf");
+    std::filesystem::copy_file(std::string(TYPORIN_SOURCE_DIR) + "/badge.png", work / "badge.png");
     if (launcher.script) {
         testsupport::writeFile(work / "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " +
                                                           (work / "launched") + "\n" +
@@ -72,6 +73,8 @@ TEST_P(EndToEnd, TypedSessionFromStartToEndOfInput) {
     EXPECT_TRUE(std::filesystem::exists(work / "fonts/sub/a.ttf"));
     EXPECT_TRUE(std::filesystem::exists(work / "fonts/sub/DejaVu Sans.ttf"));
     EXPECT_FALSE(std::filesystem::exists(work / "fonts/sub/b.ttf"));
+    const std::string preview = testsupport::readFile(work / "fonts/sub/DejaVu Sans.ttf.jpg");
+    EXPECT_EQ(preview.substr(0, 8), "\x89PNG\r\n\x1a\n");
     if (launcher.script && !url.empty()) {
         EXPECT_EQ(testsupport::readFile(work / "launched"), url + "\n");
     }

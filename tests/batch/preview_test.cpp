@@ -34,7 +34,7 @@ struct InDirectory {
     std::filesystem::path previous;
 };
 
-struct Run {
+struct PreviewRun {
     std::vector<std::string> out;
     std::vector<std::string> logged;
     std::string file;  // the preview file's bytes
@@ -57,18 +57,18 @@ protected:
     }
 
     // Writes `font` as dir/font.ttf and makes its preview with the command line `args`.
-    Run preview(const Bytes& font, const std::vector<std::string>& args = {}) {
+    PreviewRun preview(const Bytes& font, const std::vector<std::string>& args = {}) {
         const std::string path = dir / "font.ttf";
         testsupport::writeFile(path, testsupport::textOf(font));
         return previewOf(path, args);
     }
 
-    Run previewOf(const std::string& path, const std::vector<std::string>& args = {}) {
+    PreviewRun previewOf(const std::string& path, const std::vector<std::string>& args = {}) {
         std::vector<const char*> argv = {"typorin"};
         for (const auto& a : args) argv.push_back(a.c_str());
         batch::registerOptions();
         batch::keepCommandLine(static_cast<int>(argv.size()), argv.data());
-        Run run;
+        PreviewRun run;
         InDirectory here(dir.path);
         batch::SetFontJpg(path, batch::PreviewIo{
                                     [&](std::string_view line) { run.out.emplace_back(line); },
@@ -130,7 +130,7 @@ TEST_F(Preview, LinesSitOnTheirBaselinesFromTheLeftMargin) {
         {"spacing 1", {"-spacing=1"}, 1, {150, 210, 270, 330, 390, 450, 510, 570}},
     };
     for (const auto& c : cases) {
-        const Run run = preview(testsupport::trueTypeFont(squares()), c.args);
+        const PreviewRun run = preview(testsupport::trueTypeFont(squares()), c.args);
         ASSERT_TRUE(run.logged.empty()) << c.name << ": " << run.logged.at(0);
         const Picture picture = decode(run.file);
         ASSERT_EQ(picture.image.width, kSide);
@@ -157,7 +157,7 @@ TEST_F(Preview, ANameOfEightEmWideCharactersIsCutAtTheRightEdge) {
     spec.advances = {1000, 1000};
     for (char32_t c : std::u32string(U"一二三四五六七八")) spec.characters.emplace_back(c, 1);
     batch::text[0] = "一二三四五六七八";  // 24 bytes: 120 points
-    const Run run = preview(testsupport::trueTypeFont(spec));
+    const PreviewRun run = preview(testsupport::trueTypeFont(spec));
     ASSERT_TRUE(run.logged.empty());
     const Picture picture = decode(run.file);
     for (int x = 20; x < kSide; ++x) ASSERT_TRUE(picture.dark(x, 179)) << x;
@@ -182,14 +182,15 @@ TEST_F(Preview, OptionsThatDoNotShapeThePictureChangeNothing) {
     EXPECT_EQ(preview(font).file, plain);
 }
 
-testsupport::PngFixture rgbaBadge(int side, std::uint8_t alphaOfFirstTwo) {
+// Opaque but for the first two pixels of the top row.
+testsupport::PngFixture rgbaBadge(int side, std::uint8_t firstAlpha, std::uint8_t secondAlpha) {
     testsupport::PngFixture badge{.width = side, .height = side,
                                   .colourType = PNG_COLOR_TYPE_RGB_ALPHA};
     for (int y = 0; y < side; ++y) {
         std::vector<std::uint8_t> row;
         for (int x = 0; x < side; ++x) {
-            const std::uint8_t alpha = (y == 0 && x == 0)   ? 0
-                                       : (y == 0 && x == 1) ? alphaOfFirstTwo
+            const std::uint8_t alpha = (y == 0 && x == 0)   ? firstAlpha
+                                       : (y == 0 && x == 1) ? secondAlpha
                                                             : 255;
             const std::uint8_t r = static_cast<std::uint8_t>(200 + (x % 50));
             row.insert(row.end(), {r, static_cast<std::uint8_t>(y % 256), 40, alpha});
@@ -202,8 +203,8 @@ testsupport::PngFixture rgbaBadge(int side, std::uint8_t alphaOfFirstTwo) {
 TEST_F(Preview, TheOverlayIsPastedOverTheTextAlphaIncluded) {
     const Bytes font = testsupport::trueTypeFont(squares());
     {
-        writeBadge(rgbaBadge(150, 128));
-        const Run run = preview(font);
+        writeBadge(rgbaBadge(150, 0, 128));
+        const PreviewRun run = preview(font);
         EXPECT_TRUE(run.out.empty());
         const Picture p = decode(run.file);
         EXPECT_EQ(p.colourType, PNG_COLOR_TYPE_RGB_ALPHA);
@@ -221,7 +222,7 @@ TEST_F(Preview, TheOverlayIsPastedOverTheTextAlphaIncluded) {
         EXPECT_EQ(p.pixel(700, 430)[0], 255);
     }
     {
-        writeBadge(rgbaBadge(150, 255));
+        writeBadge(rgbaBadge(150, 255, 255));
         const Picture p = decode(preview(font).file);
         EXPECT_EQ(p.colourType, PNG_COLOR_TYPE_RGB);
         EXPECT_EQ(p.pixel(700, 280)[3], 255);
@@ -229,7 +230,7 @@ TEST_F(Preview, TheOverlayIsPastedOverTheTextAlphaIncluded) {
     }
     {
         // A bigger badge is scaled to 150 × 150 whatever its shape.
-        writeBadge(rgbaBadge(300, 255));
+        writeBadge(rgbaBadge(300, 255, 255));
         const Picture p = decode(preview(font).file);
         EXPECT_NE(p.pixel(849, 429)[0], 255);
         EXPECT_EQ(p.pixel(850, 429)[0], 255);
@@ -300,9 +301,9 @@ TEST_F(Preview, FailuresAreReportedAndLeaveAnEmptyPreview) {
     for (const auto& c : cases) {
         TempDir fresh;
         std::swap(dir.path, fresh.path);
-        writeBadge(rgbaBadge(150, 255));
+        writeBadge(rgbaBadge(150, 255, 255));
         const std::string path = c.setUp(dir);
-        const Run run = previewOf(path);
+        const PreviewRun run = previewOf(path);
         auto withPath = [&](std::vector<std::string> lines) {
             for (auto& line : lines)
                 if (auto at = line.find("PATH"); at != std::string::npos) line.replace(at, 4, path);
@@ -318,8 +319,9 @@ TEST_F(Preview, FailuresAreReportedAndLeaveAnEmptyPreview) {
         } else if (std::filesystem::is_regular_file(path + ".jpg")) {
             EXPECT_EQ(run.file, "") << c.name;
         }
-        if (std::string(c.name) != "the preview file cannot be made")
+        if (std::string(c.name) != "the preview file cannot be made") {
             EXPECT_TRUE(std::filesystem::is_regular_file(path + ".jpg")) << c.name;
+        }
         std::swap(dir.path, fresh.path);
     }
 }

@@ -342,9 +342,9 @@ TEST_P(Refusals, GiveTheTextOfTheFirstFailingCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, Refusals, testing::ValuesIn(refusalCases()),
-                         [](const testing::TestParamInfo<RefusalCase>& info) {
+                         [](const testing::TestParamInfo<RefusalCase>& param) {
                              std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
+                             for (const char* p = param.param.name; *p; ++p)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
@@ -418,8 +418,9 @@ TEST(CharacterMap, MapsThroughFormats4And12AndGivesGlyph0ForTheRest) {
     // The builder's own maps, of many runs.
     TrueTypeSpec spec = smallSpec();
     spec.glyphs.resize(5, spec.glyphs[1]);
-    spec.characters = {{'a', 1}, {'b', 2}, {0x4E00, 3}, {0x20000, 4}};
     for (int format : {4, 12}) {
+        spec.characters = {{'a', 1}, {'b', 2}, {0x4E00, 3}};
+        if (format == 12) spec.characters.emplace_back(0x20000, 4);
         spec.cmapFormat = format;
         auto parsed = font::parseTrueType(testsupport::trueTypeFont(spec));
         ASSERT_TRUE(parsed.has_value()) << parsed.error();

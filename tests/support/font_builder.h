@@ -101,7 +101,7 @@ struct Component {
     // builder sets; `clearXYValues` leaves ARGS_ARE_XY_VALUES off (point matching).
     std::uint16_t extraFlags = 0;
     bool clearXYValues = false;
-    Bytes transform;  // the scale / x-y scale / 2x2 bytes that extraFlags announce, if any
+    Bytes transform = {};  // the scale / x-y scale / 2x2 bytes that extraFlags announce, if any
 };
 
 // `glyf` data of a composite glyph (contour count -1, bounds as given). Instructions announced by

@@ -275,3 +275,33 @@ TEST(Drawing, KerningAdvancesAndTheirRoundingUnderHinting) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every byte of a small font with every kind of glyph and table changed in turn: each font is
+// either refused or drawn, and nothing is ever read outside its data (the sanitizers see that).
+TEST(Drawing, FontsWithAnyByteSpoiledAreRefusedOrDrawnSafely) {
+    TrueTypeSpec spec = kernSpec(true, true);
+    spec.glyphs.push_back(compositeGlyph({Component{.glyph = 1}, Component{.glyph = 2, .dx = 300}}));
+    spec.glyphs.push_back(simpleGlyph({box(0, 0, 600, 600), box(300, 300, 900, 900)}, Bytes{0x4B}));
+    spec.characters = {{'A', 1}, {'B', 2}, {'C', 3}, {'D', 4}};
+    spec.hdmx = {{40, {40, 40, 40, 40, 40}}};
+    const Bytes good = testsupport::trueTypeFont(spec);
+    ASSERT_EQ(draw(good, "ABCDZ", Setting{.points = 40}).error, "");
+    int drawn = 0;
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF},
+                                   static_cast<std::uint8_t>(good[at] + 1)}) {
+            if (value == good[at]) continue;
+            Bytes spoiled = good;
+            spoiled[at] = value;
+            for (bool hinting : {false, true}) {
+                const Drawing d = draw(spoiled, "ABCDZ", Setting{.points = 40, .fullHinting = hinting});
+                if (d.error.empty()) ++drawn;
+            }
+        }
+    }
+    EXPECT_GT(drawn, 0);
+}
+
+}  // namespace

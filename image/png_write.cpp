@@ -140,6 +140,9 @@ std::vector<std::uint8_t> filteredImageData(const Canvas& canvas) {
             const unsigned a = p[3];
             if (opaque) {
                 q[0] = p[0], q[1] = p[1], q[2] = p[2];
+            } else if (a == 255) {
+                // Most of a picture with some transparency is opaque: nothing to divide.
+                q[0] = p[0], q[1] = p[1], q[2] = p[2], q[3] = 255;
             } else if (a == 0) {
                 q[0] = q[1] = q[2] = q[3] = 0;
             } else {

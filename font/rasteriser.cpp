@@ -47,8 +47,9 @@ constexpr bool kEvenOddFill = false;
 constexpr std::int32_t kSmallestHintedEm = 64;
 constexpr std::int32_t kLargestHintedEm = 65535 * 64;
 
-// Coordinates are kept well inside what FreeType's rasteriser handles on every platform.
-constexpr std::int64_t kLargestCoordinate = std::int64_t{1} << 28;
+// FreeType's rasteriser refuses outlines that reach beyond 2^24 sixty-fourths of a pixel
+// (262144 pixels) from the origin; such a glyph gets a text of ours instead.
+constexpr std::int64_t kLargestCoordinate = std::int64_t{1} << 24;
 
 const char* freetypeMessage(FT_Error error) {
 #undef FTERRORS_H_
@@ -171,8 +172,7 @@ std::expected<void, std::string> drawGlyph(Rasteriser& rasteriser, std::uint16_t
     FT_Outline& outline = slot->outline;
     if (outline.n_points <= 0 || outline.n_contours <= 0) return {};
 
-    // Place the points: scaled from font units unless FreeType scaled them, origin at the pen,
-    // y turned downward.
+    // Scale the points from font units unless FreeType did, and turn y downward.
     const std::span<FT_Vector> points(outline.points, static_cast<std::size_t>(outline.n_points));
     std::vector<std::int64_t> placed(2 * points.size());
     std::int64_t xMin = std::numeric_limits<std::int64_t>::max(), yMin = xMin;
@@ -181,18 +181,20 @@ std::expected<void, std::string> drawGlyph(Rasteriser& rasteriser, std::uint16_t
     for (std::size_t i = 0; i < points.size(); ++i) {
         std::int64_t x = points[i].x, y = points[i].y;
         if (!freetypeScales) x = scaled(x, scale, unitsPerEm), y = scaled(y, scale, unitsPerEm);
-        x = placement.x + x;
-        y = placement.y - y;
+        y = -y;
         placed[2 * i] = x, placed[2 * i + 1] = y;
         xMin = std::min(xMin, x), xMax = std::max(xMax, x);
         yMin = std::min(yMin, y), yMax = std::max(yMax, y);
     }
     constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t kHighest = std::numeric_limits<std::int32_t>::max();
-    // Glyph bounds are 32-bit numbers in 1/64 pixel; a glyph that does not fit has no sound
-    // bounds.
+    // A glyph's bounds are 32-bit numbers in 1/64 pixel; at a scale where they do not fit, the
+    // glyph has no sound bounds.
     if (xMin < kLowest || yMin < kLowest || xMax > kHighest || yMax > kHighest)
         return std::unexpected(std::string(kRasteriserTag) + ": negative sized glyph");
+    // Then its origin goes to the pen.
+    xMin += placement.x, xMax += placement.x;
+    yMin += placement.y, yMax += placement.y;
     if (floorDiv64(xMax) < clip.x0 || floorDiv64(xMin) >= clip.x1 ||
         floorDiv64(yMax) < clip.y0 || floorDiv64(yMin) >= clip.y1)
         return {};  // wholly outside the picture
@@ -202,6 +204,10 @@ std::expected<void, std::string> drawGlyph(Rasteriser& rasteriser, std::uint16_t
         std::snprintf(text, sizeof text, "glyph %u is too large to draw at this size",
                       unsigned{glyph});
         return std::unexpected(unsupported(text));
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        placed[2 * i] += placement.x;
+        placed[2 * i + 1] += placement.y;
     }
     for (std::size_t i = 0; i < points.size(); ++i) {
         points[i].x = static_cast<FT_Pos>(placed[2 * i]);

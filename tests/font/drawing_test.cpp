@@ -76,7 +76,8 @@ enum : std::uint16_t {
     kBadProgram = 42, // a box whose instructions pop an empty stack
     kFanTop = 43,     // composites 43..72 each holding the next twice, 73 a box
     kFanEnd = 73,
-    kGlyphCount = 74,
+    kTall = 74,       // two ems tall
+    kGlyphCount = 75,
 };
 
 TrueTypeSpec checkSpec() {
@@ -100,10 +101,12 @@ TrueTypeSpec checkSpec() {
         spec.glyphs[g] = compositeGlyph({Component{.glyph = next}, Component{.glyph = next}});
     }
     spec.glyphs[kFanEnd] = simpleGlyph({box(0, 0, 400, 500)});
+    spec.glyphs[kTall] = simpleGlyph({box(0, 0, 400, 2000)});
     spec.characters = {{'a', kChainTop},  {'b', kChainTop + 1}, {'c', kSelf},
                        {'d', kMinusTwo},  {'e', kMatched},      {'f', kBeyond},
                        {'g', kCut},       {'h', kPair},         {'i', kOverlap},
-                       {'j', kBadProgram}, {'k', kBox},         {'l', kFanTop}};
+                       {'j', kBadProgram}, {'k', kBox},         {'l', kFanTop},
+                       {'m', kTall}};
     return spec;
 }
 
@@ -128,7 +131,7 @@ TEST(GlyphChecks, RefuseGlyphsThatCannotBeDrawnAndPassTheRest) {
         {"c", unsupported("excessive compound glyph recursion")},
         {"d", unsupported("negative number of contours")},
         {"e", unsupported("compound glyph transform vector")},
-        {"f", malformed("glyph 500 is beyond the font's 74 glyphs")},
+        {"f", malformed("glyph 500 is beyond the font's 75 glyphs")},
         {"g", malformed("glyph 39: its components run past its data")},
         {"h", ""},
         {"i", ""},
@@ -201,10 +204,24 @@ TEST(Drawing, HintingRunsTheFontsInstructionsAndStopsAtTheirFaults) {
 
 TEST(Drawing, AGlyphBeyondTheThirtyTwoBitRangeHasNoSoundBounds) {
     const Bytes font = testsupport::trueTypeFont(checkSpec());
-    EXPECT_EQ(draw(font, "k", Setting{.pen = {std::int64_t{1} << 40, 180 * 64}}).error,
-              "truetype: negative sized glyph");
-    // Far off the canvas but within range: nothing to draw, no fault.
-    EXPECT_EQ(draw(font, "k", Setting{.pen = {std::int64_t{1} << 30, 180 * 64}}).error, "");
+    // At the largest scale (2^31 - 1 sixty-fourths of a pixel an em) a glyph two ems tall
+    // overflows its bounds. One half an em tall fits them, but at 2^24 pixels it is beyond what
+    // the outline engine draws; at an em of 1000 pixels it is drawn across the picture.
+    const Setting largest{.points = 1, .dpi = 1e12};
+    EXPECT_EQ(draw(font, "m", largest).error, "truetype: negative sized glyph");
+    EXPECT_EQ(draw(font, "k", largest).error,
+              "truetype: unsupported TrueType feature: glyph 1 is too large to draw at this size");
+    const Drawing large = draw(font, "k", Setting{.points = 1, .dpi = 72000});
+    EXPECT_EQ(large.error, "");
+    EXPECT_EQ(large.grey(100, 100), 0);
+    EXPECT_EQ(large.grey(19, 100), 255);
+    // Wherever the pen is, even far beyond the 32-bit range, a glyph off the picture is no
+    // fault: there is just nothing to draw.
+    for (std::int64_t x : {std::int64_t{1} << 40, -(std::int64_t{1} << 40), std::int64_t{1} << 30}) {
+        const Drawing far = draw(font, "mk", Setting{.pen = {x, 180 * 64}});
+        EXPECT_EQ(far.error, "") << x;
+        EXPECT_EQ(far.grey(20, 170), 255);
+    }
 }
 
 // Glyph 0 narrow, A and B 500 units wide, all advancing one em; A-B kerned by -210 units;

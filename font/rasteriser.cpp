@@ -165,8 +165,15 @@ std::expected<void, std::string> drawGlyph(Rasteriser& rasteriser, std::uint16_t
         flags = FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT;
         flags |= hinted ? FT_LOAD_PEDANTIC | FT_LOAD_TARGET_NORMAL : FT_LOAD_NO_HINTING;
     }
-    if (FT_Error error = FT_Load_Glyph(face, glyph, flags))
-        return std::unexpected(glyphError(glyph, error, hinted));
+    FT_Error error = FT_Load_Glyph(face, glyph, flags);
+    // A glyph program that reads a CVT entry or storage cell beyond its table, or names a point
+    // that does not exist, is refused only by FreeType's pedantic mode; the ordinary mode reads 0
+    // or skips the instruction, as renderers do. Widely used fonts (the Noto families among them)
+    // read a CVT entry at a negative index in their missing-glyph program: drawn as hinted
+    // everywhere else, such glyphs must not empty the preview.
+    if (error && hinted && FT_ERROR_BASE(error) == FT_Err_Invalid_Reference)
+        error = FT_Load_Glyph(face, glyph, static_cast<FT_Int32>(flags & ~FT_LOAD_PEDANTIC));
+    if (error) return std::unexpected(glyphError(glyph, error, hinted));
     FT_GlyphSlot slot = face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return {};
     FT_Outline& outline = slot->outline;
@@ -226,8 +233,8 @@ std::expected<void, std::string> drawGlyph(Rasteriser& rasteriser, std::uint16_t
     params.gray_spans = &collectSpans;
     params.user = &collector;
     params.clip_box = FT_BBox{clip.x0, clip.y0, clip.x1, clip.y1};
-    if (FT_Error error = FT_Outline_Render(rasteriser.library, &outline, &params))
-        return std::unexpected(glyphError(glyph, error, false));
+    if (FT_Error rendering = FT_Outline_Render(rasteriser.library, &outline, &params))
+        return std::unexpected(glyphError(glyph, rendering, false));
     if (!rasteriser.spans.empty()) sink(rasteriser.spans);
     return {};
 }

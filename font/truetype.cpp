@@ -138,11 +138,14 @@ Check readCmap(TrueTypeFont& font) {
     const auto formatNumber = u16At(cmap, subtable);
     if (!formatNumber) return std::unexpected(malformed(kCmapCut));
     if (*formatNumber == 4) {
+        // Each field is checked as soon as it is read, so that a cut subtable still gets the
+        // text of the first check its data fails.
         const auto language = u16At(cmap, subtable + 4);
-        const auto segCountX2 = u16At(cmap, subtable + 6);
-        if (!language || !segCountX2) return std::unexpected(malformed(kCmapCut));
+        if (!language) return std::unexpected(malformed(kCmapCut));
         if (*language != 0)
             return std::unexpected(unsupported(format("language: %u", unsigned{*language})));
+        const auto segCountX2 = u16At(cmap, subtable + 6);
+        if (!segCountX2) return std::unexpected(malformed(kCmapCut));
         if (*segCountX2 % 2 == 1)
             return std::unexpected(
                 malformed(format("bad segCountX2: %u", unsigned{*segCountX2})));
@@ -155,20 +158,24 @@ Check readCmap(TrueTypeFont& font) {
         return {};
     }
     if (*formatNumber == 12) {
-        const auto header = ByteReader(cmap, subtable).take(16);
-        if (!header) return std::unexpected(malformed(kCmapCut));
-        const auto& h = *header;
+        ByteReader header(cmap, subtable);
+        const auto start = header.take(4);
+        if (!start) return std::unexpected(malformed(kCmapCut));
+        const auto& h = *start;
         if (h[2] != 0 || h[3] != 0)
             return std::unexpected(malformed(
                 format("cmap format: %02x %02x %02x %02x", h[0], h[1], h[2], h[3])));
-        const std::uint32_t length = *u32At(h, 4);
-        const std::uint32_t language = *u32At(h, 8);
-        const std::uint32_t groups = *u32At(h, 12);
-        if (language != 0) return std::unexpected(unsupported(format("language: %u", language)));
-        if (std::uint64_t{length} != 16 + 12 * std::uint64_t{groups})
+        const auto length = header.u32();
+        const auto language = header.u32();
+        if (!length || !language) return std::unexpected(malformed(kCmapCut));
+        if (*language != 0)
+            return std::unexpected(unsupported(format("language: %u", unsigned{*language})));
+        const auto groups = header.u32();
+        if (!groups) return std::unexpected(malformed(kCmapCut));
+        if (std::uint64_t{*length} != 16 + 12 * std::uint64_t{*groups})
             return std::unexpected(malformed("inconsistent cmap length"));
-        if (cmap.size() - subtable < length) return std::unexpected(malformed(kCmapCut));
-        font.characterMap = {CharacterMap::Format::Groups, subtable, groups};
+        if (cmap.size() - subtable < *length) return std::unexpected(malformed(kCmapCut));
+        font.characterMap = {CharacterMap::Format::Groups, subtable, *groups};
         return {};
     }
     return std::unexpected(unsupported(format("cmap format: %u", unsigned{*formatNumber})));

@@ -202,6 +202,24 @@ TEST(Drawing, HintingRunsTheFontsInstructionsAndStopsAtTheirFaults) {
     EXPECT_EQ(draw(font, "k", Setting{.fullHinting = true}).error, "");
 }
 
+TEST(Drawing, HintingReadsAMissingCvtEntryAsZeroLikeRenderersDo) {
+    // The box's program reads CVT entry -1 (the font has no CVT), as the missing-glyph programs
+    // of the Noto fonts do; the second box's program then pops an empty stack.
+    TrueTypeSpec spec;
+    const Bytes readCvt{0xB8, 0xFF, 0xFF, 0x45, 0x21};  // PUSHW -1, RCVT, POP
+    spec.glyphs = {simpleGlyph({box(0, 0, 400, 500)}, readCvt),
+                   simpleGlyph({box(0, 0, 400, 500)}, Bytes{0x21})};
+    spec.characters = {{'b', 1}};
+    const Bytes font = testsupport::trueTypeFont(spec);
+    const Drawing hinted = draw(font, "Z", Setting{.fullHinting = true});
+    ASSERT_EQ(hinted.error, "");
+    EXPECT_EQ(hinted.grey(30, 175), 0);
+    EXPECT_EQ(hinted.grey(30, 125), 255);
+    // Other faults of a program still stop the drawing.
+    EXPECT_EQ(draw(font, "b", Setting{.fullHinting = true}).error,
+              "truetype: hinting: stack underflow");
+}
+
 TEST(Drawing, AGlyphBeyondTheThirtyTwoBitRangeHasNoSoundBounds) {
     const Bytes font = testsupport::trueTypeFont(checkSpec());
     // At the largest scale (2^31 - 1 sixty-fourths of a pixel an em) a glyph two ems tall

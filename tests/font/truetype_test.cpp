@@ -268,6 +268,18 @@ std::vector<RefusalCase> refusalCases() {
          bad("cmap format: 00 0c 00 01")},
         {"format 12 for a language", withCmap(cmapOf({{3, 10, format12('A', 'A', 1, 7)}})),
          unsupportedText("language: 7")},
+        // A subtable cut short still gets the text of the first check that its data fails.
+        {"format 4 for a language, cut after the language",
+         withCmap(cmapOf({{3, 1, concat({be16(4), be16(32), be16(2)})}})),
+         unsupportedText("language: 2")},
+        {"format 12 reserved field set, cut after it",
+         withCmap(cmapOf({{3, 10, concat({be16(12), be16(1)})}})), bad("cmap format: 00 0c 00 01")},
+        {"format 12 for a language, cut after the language",
+         withCmap(cmapOf({{3, 10, concat({be16(12), be16(0), be32(28), be32(7)})}})),
+         unsupportedText("language: 7")},
+        {"format 12 cut before its group count",
+         withCmap(cmapOf({{3, 10, concat({be16(12), be16(0), be32(28), be32(0)})}})),
+         bad("cmap subtable runs past the end of the table")},
         {"format 12 length not matching its groups",
          withCmap(cmapOf({{3, 10,
                            [] {

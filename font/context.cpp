@@ -56,8 +56,8 @@ std::expected<Pen, std::string> drawString(Context& context, std::string_view te
         if (auto checked = checkGlyph(font, context.checks, glyph); !checked)
             return std::unexpected(checked.error());
         const GlyphPlacement placement{pen.x, pen.y, context.scale, context.fullHinting};
-        if (auto drawn = drawGlyph(*context.rasteriser, glyph, placement, context.clip,
-                                   context.destination);
+        if (auto drawn =
+                drawGlyph(*context.rasteriser, glyph, placement, context.clip, context.destination);
             !drawn)
             return std::unexpected(drawn.error());
         pen.x += advanceWidth(font, context.scale, glyph, context.fullHinting);

@@ -30,7 +30,8 @@ std::string glyphText(const char* pattern, unsigned glyph, unsigned more = 0) {
 // drawn glyph it sits.
 std::expected<int, std::string> walk(const TrueTypeFont& font, GlyphChecks& checks,
                                      std::uint16_t glyph, int depth) {
-    if (depth > kMaxNesting) return std::unexpected(unsupported("excessive compound glyph recursion"));
+    if (depth > kMaxNesting)
+        return std::unexpected(unsupported("excessive compound glyph recursion"));
     if (glyph < checks.nestingBelow.size() && checks.nestingBelow[glyph] >= 0) {
         if (depth + checks.nestingBelow[glyph] > kMaxNesting)
             return std::unexpected(unsupported("excessive compound glyph recursion"));
@@ -48,8 +49,7 @@ std::expected<int, std::string> walk(const TrueTypeFont& font, GlyphChecks& chec
             for (bool more = true; more;) {
                 const auto flags = components.u16();
                 const auto component = components.u16();
-                if (!flags || !component ||
-                    !components.skip((*flags & kArgsAreWords) ? 4 : 2))
+                if (!flags || !component || !components.skip((*flags & kArgsAreWords) ? 4 : 2))
                     return std::unexpected(
                         glyphText("glyph %u: its components run past its data", glyph));
                 if (!(*flags & kArgsAreXYValues))
@@ -77,19 +77,21 @@ std::expected<int, std::string> walk(const TrueTypeFont& font, GlyphChecks& chec
 
 std::expected<GlyphData, std::string> locateGlyph(const TrueTypeFont& font, std::uint16_t glyph) {
     if (glyph >= font.numGlyphs)
-        return std::unexpected(glyphText("glyph %u is beyond the font's %u glyphs", glyph,
-                                         font.numGlyphs));
+        return std::unexpected(
+            glyphText("glyph %u is beyond the font's %u glyphs", glyph, font.numGlyphs));
     const auto loca = table(font, Kept::loca);
     std::uint64_t start = 0, end = 0;
     if (font.indexToLocFormat == 0) {
         ByteReader entries(loca, 2 * std::size_t{glyph});
         const auto a = entries.u16(), b = entries.u16();
-        if (!a || !b) return std::unexpected(glyphText("glyph %u lies outside the loca table", glyph));
+        if (!a || !b)
+            return std::unexpected(glyphText("glyph %u lies outside the loca table", glyph));
         start = 2u * *a, end = 2u * *b;
     } else {
         ByteReader entries(loca, 4 * std::size_t{glyph});
         const auto a = entries.u32(), b = entries.u32();
-        if (!a || !b) return std::unexpected(glyphText("glyph %u lies outside the loca table", glyph));
+        if (!a || !b)
+            return std::unexpected(glyphText("glyph %u lies outside the loca table", glyph));
         start = *a, end = *b;
     }
     if (start + 10 > end) return GlyphData{};

@@ -51,6 +51,8 @@ constexpr std::int32_t kLargestHintedEm = 65535 * 64;
 // (262144 pixels) from the origin; such a glyph gets a text of ours instead.
 constexpr std::int64_t kLargestCoordinate = std::int64_t{1} << 24;
 
+// FreeType's own words for its errors: its error list, included once more as a table.
+// clang-format off
 const char* freetypeMessage(FT_Error error) {
 #undef FTERRORS_H_
 #define FT_ERRORDEF(e, v, s) {v, s},
@@ -61,32 +63,43 @@ const char* freetypeMessage(FT_Error error) {
         const char* message;
     } kMessages[] =
 #include FT_ERRORS_H
-        for (const auto& entry : kMessages) {
+    for (const auto& entry : kMessages) {
         if (entry.message && entry.code == FT_ERROR_BASE(error)) return entry.message;
     }
     return "unknown error";
 }
+// clang-format on
 
-// The phrase for a fault in the font's instructions; nullptr for errors of other kinds.
+// The phrase for each fault of the font's instructions that FreeType reports.
+struct HintingFault {
+    int code;
+    const char* phrase;
+};
+
+constexpr HintingFault kHintingFaults[] = {
+    {FT_Err_Invalid_Opcode, "unrecognized instruction"},
+    {FT_Err_Too_Few_Arguments, "stack underflow"},
+    {FT_Err_Stack_Overflow, "stack overflow"},
+    {FT_Err_Code_Overflow, "insufficient data"},
+    {FT_Err_Bad_Argument, "invalid data"},
+    {FT_Err_Divide_By_Zero, "division by zero"},
+    {FT_Err_Invalid_Reference, "index out of range"},
+    {FT_Err_Debug_OpCode, "unrecognized instruction"},
+    {FT_Err_ENDF_In_Exec_Stream, "call stack underflow"},
+    {FT_Err_Nested_DEFS, "nested FDEF"},
+    {FT_Err_Invalid_CodeRange, "invalid data"},
+    {FT_Err_Execution_Too_Long, "too many steps"},
+    {FT_Err_Too_Many_Function_Defs, "index out of range"},
+    {FT_Err_Too_Many_Instruction_Defs, "unsupported IDEF instruction"},
+    {FT_Err_DEF_In_Glyf_Bytecode, "invalid data"},
+};
+
+// nullptr for errors of other kinds.
 const char* hintingPhrase(FT_Error error) {
-    switch (FT_ERROR_BASE(error)) {
-        case FT_Err_Invalid_Opcode: return "unrecognized instruction";
-        case FT_Err_Too_Few_Arguments: return "stack underflow";
-        case FT_Err_Stack_Overflow: return "stack overflow";
-        case FT_Err_Code_Overflow: return "insufficient data";
-        case FT_Err_Bad_Argument: return "invalid data";
-        case FT_Err_Divide_By_Zero: return "division by zero";
-        case FT_Err_Invalid_Reference: return "index out of range";
-        case FT_Err_Debug_OpCode: return "unrecognized instruction";
-        case FT_Err_ENDF_In_Exec_Stream: return "call stack underflow";
-        case FT_Err_Nested_DEFS: return "nested FDEF";
-        case FT_Err_Invalid_CodeRange: return "invalid data";
-        case FT_Err_Execution_Too_Long: return "too many steps";
-        case FT_Err_Too_Many_Function_Defs: return "index out of range";
-        case FT_Err_Too_Many_Instruction_Defs: return "unsupported IDEF instruction";
-        case FT_Err_DEF_In_Glyf_Bytecode: return "invalid data";
-        default: return nullptr;
+    for (const HintingFault& fault : kHintingFaults) {
+        if (fault.code == FT_ERROR_BASE(error)) return fault.phrase;
     }
+    return nullptr;
 }
 
 std::string glyphError(std::uint16_t glyph, FT_Error error, bool hinted) {
@@ -117,9 +130,9 @@ std::expected<void, std::string> open(Rasteriser& rasteriser) {
             FT_Property_Set(rasteriser.library, "truetype", "interpreter-version", &interpreter))
         return fail("choosing the TrueType interpreter", error);
     const auto& bytes = rasteriser.font->bytes;
-    if (FT_Error error = FT_New_Memory_Face(rasteriser.library, bytes.data(),
-                                            static_cast<FT_Long>(bytes.size()), 0,
-                                            &rasteriser.face))
+    if (FT_Error error =
+            FT_New_Memory_Face(rasteriser.library, bytes.data(), static_cast<FT_Long>(bytes.size()),
+                               0, &rasteriser.face))
         return fail("opening the font", error);
     return {};
 }
@@ -202,8 +215,8 @@ std::expected<void, std::string> drawGlyph(Rasteriser& rasteriser, std::uint16_t
     // Then its origin goes to the pen.
     xMin += placement.x, xMax += placement.x;
     yMin += placement.y, yMax += placement.y;
-    if (floorDiv64(xMax) < clip.x0 || floorDiv64(xMin) >= clip.x1 ||
-        floorDiv64(yMax) < clip.y0 || floorDiv64(yMin) >= clip.y1)
+    if (floorDiv64(xMax) < clip.x0 || floorDiv64(xMin) >= clip.x1 || floorDiv64(yMax) < clip.y0 ||
+        floorDiv64(yMin) >= clip.y1)
         return {};  // wholly outside the picture
     if (-xMin > kLargestCoordinate || xMax > kLargestCoordinate || -yMin > kLargestCoordinate ||
         yMax > kLargestCoordinate) {

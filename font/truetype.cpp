@@ -16,11 +16,11 @@ struct KeptTag {
 };
 
 constexpr KeptTag kKeptTags[] = {
-    {tag("cmap"), Kept::cmap}, {tag("cvt "), Kept::cvt},   {tag("fpgm"), Kept::fpgm},
-    {tag("glyf"), Kept::glyf}, {tag("hdmx"), Kept::hdmx},  {tag("head"), Kept::head},
-    {tag("hhea"), Kept::hhea}, {tag("hmtx"), Kept::hmtx},  {tag("kern"), Kept::kern},
-    {tag("loca"), Kept::loca}, {tag("maxp"), Kept::maxp},  {tag("name"), Kept::name},
-    {tag("OS/2"), Kept::os2},  {tag("prep"), Kept::prep},  {tag("vmtx"), Kept::vmtx},
+    {tag("cmap"), Kept::cmap}, {tag("cvt "), Kept::cvt},  {tag("fpgm"), Kept::fpgm},
+    {tag("glyf"), Kept::glyf}, {tag("hdmx"), Kept::hdmx}, {tag("head"), Kept::head},
+    {tag("hhea"), Kept::hhea}, {tag("hmtx"), Kept::hmtx}, {tag("kern"), Kept::kern},
+    {tag("loca"), Kept::loca}, {tag("maxp"), Kept::maxp}, {tag("name"), Kept::name},
+    {tag("OS/2"), Kept::os2},  {tag("prep"), Kept::prep}, {tag("vmtx"), Kept::vmtx},
 };
 
 constexpr std::uint32_t kTrueTypeVersion = 0x00010000;
@@ -77,9 +77,9 @@ Check readDirectory(TrueTypeFont& font, std::size_t start) {
             const std::uint64_t offset = *u32At(data, entry + 8);
             const std::uint64_t length = *u32At(data, entry + 12);
             if (offset + length > data.size())
-                return std::unexpected(malformed(format(
-                    "offset + length too large: %llu",
-                    static_cast<unsigned long long>(offset + length))));
+                return std::unexpected(
+                    malformed(format("offset + length too large: %llu",
+                                     static_cast<unsigned long long>(offset + length))));
             // A repeated tag: the later entry wins.
             font.tables[static_cast<std::size_t>(kept.which)] =
                 TableSpan{static_cast<std::size_t>(offset), static_cast<std::size_t>(length)};
@@ -147,8 +147,7 @@ Check readCmap(TrueTypeFont& font) {
         const auto segCountX2 = u16At(cmap, subtable + 6);
         if (!segCountX2) return std::unexpected(malformed(kCmapCut));
         if (*segCountX2 % 2 == 1)
-            return std::unexpected(
-                malformed(format("bad segCountX2: %u", unsigned{*segCountX2})));
+            return std::unexpected(malformed(format("bad segCountX2: %u", unsigned{*segCountX2})));
         const std::size_t segments = *segCountX2 / 2u;
         // Header, four arrays of one 16-bit value a segment, and the pad after the end codes.
         if (cmap.size() - subtable < 14 + 8 * segments + 2)
@@ -163,8 +162,8 @@ Check readCmap(TrueTypeFont& font) {
         if (!start) return std::unexpected(malformed(kCmapCut));
         const auto& h = *start;
         if (h[2] != 0 || h[3] != 0)
-            return std::unexpected(malformed(
-                format("cmap format: %02x %02x %02x %02x", h[0], h[1], h[2], h[3])));
+            return std::unexpected(
+                malformed(format("cmap format: %02x %02x %02x %02x", h[0], h[1], h[2], h[3])));
         const auto length = header.u32();
         const auto language = header.u32();
         if (!length || !language) return std::unexpected(malformed(kCmapCut));

@@ -13,7 +13,21 @@ namespace font {
 
 // The tables the rasteriser reads; every other table of a font is ignored.
 enum class Kept : std::size_t {
-    cmap, cvt, fpgm, glyf, hdmx, head, hhea, hmtx, kern, loca, maxp, name, os2, prep, vmtx,
+    cmap,
+    cvt,
+    fpgm,
+    glyf,
+    hdmx,
+    head,
+    hhea,
+    hmtx,
+    kern,
+    loca,
+    maxp,
+    name,
+    os2,
+    prep,
+    vmtx,
     count
 };
 
@@ -25,8 +39,8 @@ struct TableSpan {
 // The character map subtable chosen from `cmap`.
 struct CharacterMap {
     enum class Format { Segments, Groups } format = Format::Segments;  // formats 4 and 12
-    std::size_t subtable = 0;   // offset of the subtable within `cmap`
-    std::uint32_t count = 0;    // segments (format 4) or groups (format 12)
+    std::size_t subtable = 0;  // offset of the subtable within `cmap`
+    std::uint32_t count = 0;   // segments (format 4) or groups (format 12)
 };
 
 // A font accepted by the rasteriser: its bytes, where its kept tables lie in them, and the

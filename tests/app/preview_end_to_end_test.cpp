@@ -35,7 +35,8 @@ int inkIn(const image::Image& picture, int y0, int y1) {
     int dark = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = 0; x < picture.width; ++x)
-            if (picture.samples[(static_cast<std::size_t>(y) * 900 + static_cast<std::size_t>(x)) * 4] < 100)
+            if (picture.samples[(static_cast<std::size_t>(y) * 900 + static_cast<std::size_t>(x)) *
+                                4] < 100)
                 ++dark;
     return dark;
 }
@@ -58,7 +59,8 @@ TEST(RealFonts, EachFontIsRenamedAndGetsAPreviewDrawnWithIt) {
     TempDir work;
     prepare(work);
     for (const auto& f : fonts) {
-        std::filesystem::create_directories(std::filesystem::path(work / ("fonts/" + f.placedAs)).parent_path());
+        std::filesystem::create_directories(
+            std::filesystem::path(work / ("fonts/" + f.placedAs)).parent_path());
         std::filesystem::copy_file(f.source, work / ("fonts/" + f.placedAs));
     }
     auto run = testsupport::runProgram({TYPORIN_BINARY}, "n\n" + (work / "fonts") + "\n",

@@ -41,7 +41,7 @@ struct PreviewRun {
 };
 
 class Preview : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         savedName = batch::text[0];
         savedSize = batch::textsize[0];
@@ -65,7 +65,8 @@ protected:
 
     PreviewRun previewOf(const std::string& path, const std::vector<std::string>& args = {}) {
         std::vector<const char*> argv = {"typorin"};
-        for (const auto& a : args) argv.push_back(a.c_str());
+        for (const auto& a : args)
+            argv.push_back(a.c_str());
         batch::registerOptions();
         batch::keepCommandLine(static_cast<int>(argv.size()), argv.data());
         PreviewRun run;
@@ -94,7 +95,8 @@ struct Picture {
 
     // Premultiplied red, green, blue, alpha at (x, y).
     const std::uint16_t* pixel(int x, int y) const {
-        return &image.samples[(static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)) * 4];
+        return &image.samples[(static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)) *
+                              4];
     }
     bool dark(int x, int y) const { return pixel(x, y)[0] < 128; }
 };
@@ -155,14 +157,17 @@ TEST_F(Preview, ANameOfEightEmWideCharactersIsCutAtTheRightEdge) {
     TrueTypeSpec spec;
     spec.glyphs = {Bytes{}, simpleGlyph({box(0, 0, 1000, 1000)})};
     spec.advances = {1000, 1000};
-    for (char32_t c : std::u32string(U"一二三四五六七八")) spec.characters.emplace_back(c, 1);
+    for (char32_t c : std::u32string(U"一二三四五六七八"))
+        spec.characters.emplace_back(c, 1);
     batch::text[0] = "一二三四五六七八";  // 24 bytes: 120 points
     const PreviewRun run = preview(testsupport::trueTypeFont(spec));
     ASSERT_TRUE(run.logged.empty());
     const Picture picture = decode(run.file);
-    for (int x = 20; x < kSide; ++x) ASSERT_TRUE(picture.dark(x, 179)) << x;
+    for (int x = 20; x < kSide; ++x)
+        ASSERT_TRUE(picture.dark(x, 179)) << x;
     // Nothing wraps around to the next rows or the left edge.
-    for (int x = 0; x < 20; ++x) EXPECT_FALSE(picture.dark(x, 179)) << x;
+    for (int x = 0; x < 20; ++x)
+        EXPECT_FALSE(picture.dark(x, 179)) << x;
     EXPECT_FALSE(picture.dark(100, 180));
     EXPECT_TRUE(picture.dark(100, 60));
     EXPECT_FALSE(picture.dark(100, 59));
@@ -184,8 +189,8 @@ TEST_F(Preview, OptionsThatDoNotShapeThePictureChangeNothing) {
 
 // Opaque but for the first two pixels of the top row.
 testsupport::PngFixture rgbaBadge(int side, std::uint8_t firstAlpha, std::uint8_t secondAlpha) {
-    testsupport::PngFixture badge{.width = side, .height = side,
-                                  .colourType = PNG_COLOR_TYPE_RGB_ALPHA};
+    testsupport::PngFixture badge{
+        .width = side, .height = side, .colourType = PNG_COLOR_TYPE_RGB_ALPHA};
     for (int y = 0; y < side; ++y) {
         std::vector<std::uint8_t> row;
         for (int x = 0; x < side; ++x) {
@@ -261,42 +266,57 @@ TEST_F(Preview, FailuresAreReportedAndLeaveAnEmptyPreview) {
         return testsupport::sfnt(tables);
     };
     const std::vector<FailureCase> cases = {
-        {"no font at the path", [](const TempDir& d) { return d / "gone.ttf"; }, {},
-         {"open PATH: no such file or directory"}, false},
+        {"no font at the path",
+         [](const TempDir& d) { return d / "gone.ttf"; },
+         {},
+         {"open PATH: no such file or directory"},
+         false},
         {"CFF outlines",
          [](const TempDir& d) {
-             return writeFont(d, testsupport::sfnt(testsupport::trueTypeTables(squares()),
-                                                   0x4F54544F));
+             return writeFont(
+                 d, testsupport::sfnt(testsupport::trueTypeTables(squares()), 0x4F54544F));
          },
-         {}, {"truetype: invalid TrueType format: bad TTF version"}, false},
+         {},
+         {"truetype: invalid TrueType format: bad TTF version"},
+         false},
         {"kerning of another kind",
-         [&](const TempDir& d) { return writeFont(d, badKernCoverage()); }, {},
-         {"truetype: unsupported TrueType feature: kern coverage: 0x0002"}, false},
+         [&](const TempDir& d) { return writeFont(d, badKernCoverage()); },
+         {},
+         {"truetype: unsupported TrueType feature: kern coverage: 0x0002"},
+         false},
         {"a glyph that cannot be drawn",
          [](const TempDir& d) {
              TrueTypeSpec spec = squares();
              spec.glyphs = {Bytes{0xFF, 0xFD, 0, 0, 0, 0, 0, 9, 0, 9}};
              return writeFont(d, testsupport::trueTypeFont(spec));
          },
-         {}, {"truetype: unsupported TrueType feature: negative number of contours"}, false},
+         {},
+         {"truetype: unsupported TrueType feature: negative number of contours"},
+         false},
         {"the preview file cannot be made",
          [](const TempDir& d) {
              std::filesystem::create_directory(d / "font.ttf.jpg");
              return writeFont(d, testsupport::trueTypeFont(squares()));
          },
-         {"open PATH.jpg: is a directory\n"}, {}, false},
+         {"open PATH.jpg: is a directory\n"},
+         {},
+         false},
         {"no overlay",
          [](const TempDir& d) {
              std::filesystem::remove(d / "badge.png");
              return writeFont(d, testsupport::trueTypeFont(squares()));
          },
-         {"open badge.png: no such file or directory\n"}, {}, true},
+         {"open badge.png: no such file or directory\n"},
+         {},
+         true},
         {"an overlay that is no PNG",
          [](const TempDir& d) {
              testsupport::writeFile(d / "badge.png", "GIF89a");
              return writeFont(d, testsupport::trueTypeFont(squares()));
          },
-         {}, {}, true},
+         {},
+         {},
+         true},
     };
     for (const auto& c : cases) {
         TempDir fresh;

@@ -26,7 +26,8 @@ struct Drawing {
 
     // 0 (black) to 255 (white).
     int grey(int x, int y) const {
-        return canvas.pixels[(static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)) * 4];
+        return canvas
+            .pixels[(static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)) * 4];
     }
 };
 
@@ -63,20 +64,20 @@ Drawing draw(const Bytes& fontBytes, std::string_view text, const Setting& setti
 
 // Glyphs for the checks: chains of composites, faulty glyphs, shapes to look at.
 enum : std::uint16_t {
-    kBox = 1,         // 400 × 500 units
-    kChainTop = 2,    // composites 2..33 each holding the next, 34 a box
+    kBox = 1,       // 400 × 500 units
+    kChainTop = 2,  // composites 2..33 each holding the next, 34 a box
     kChainEnd = 34,
-    kSelf = 35,       // a composite holding itself
-    kMinusTwo = 36,   // contour count -2
-    kMatched = 37,    // a component placed by matching points
-    kBeyond = 38,     // a component that names glyph 500
-    kCut = 39,        // component records cut short
-    kPair = 40,       // the box twice, 500 units apart
-    kOverlap = 41,    // two boxes that overlap
-    kBadProgram = 42, // a box whose instructions pop an empty stack
-    kFanTop = 43,     // composites 43..72 each holding the next twice, 73 a box
+    kSelf = 35,        // a composite holding itself
+    kMinusTwo = 36,    // contour count -2
+    kMatched = 37,     // a component placed by matching points
+    kBeyond = 38,      // a component that names glyph 500
+    kCut = 39,         // component records cut short
+    kPair = 40,        // the box twice, 500 units apart
+    kOverlap = 41,     // two boxes that overlap
+    kBadProgram = 42,  // a box whose instructions pop an empty stack
+    kFanTop = 43,      // composites 43..72 each holding the next twice, 73 a box
     kFanEnd = 73,
-    kTall = 74,       // two ems tall
+    kTall = 74,  // two ems tall
     kGlyphCount = 75,
 };
 
@@ -102,10 +103,9 @@ TrueTypeSpec checkSpec() {
     }
     spec.glyphs[kFanEnd] = simpleGlyph({box(0, 0, 400, 500)});
     spec.glyphs[kTall] = simpleGlyph({box(0, 0, 400, 2000)});
-    spec.characters = {{'a', kChainTop},  {'b', kChainTop + 1}, {'c', kSelf},
-                       {'d', kMinusTwo},  {'e', kMatched},      {'f', kBeyond},
-                       {'g', kCut},       {'h', kPair},         {'i', kOverlap},
-                       {'j', kBadProgram}, {'k', kBox},         {'l', kFanTop},
+    spec.characters = {{'a', kChainTop}, {'b', kChainTop + 1}, {'c', kSelf}, {'d', kMinusTwo},
+                       {'e', kMatched},  {'f', kBeyond},       {'g', kCut},  {'h', kPair},
+                       {'i', kOverlap},  {'j', kBadProgram},   {'k', kBox},  {'l', kFanTop},
                        {'m', kTall}};
     return spec;
 }
@@ -126,7 +126,7 @@ TEST(GlyphChecks, RefuseGlyphsThatCannotBeDrawnAndPassTheRest) {
     const Bytes font = testsupport::trueTypeFont(checkSpec());
     const std::vector<GlyphCheckCase> cases = {
         {"k", ""},
-        {"b", ""},  // components 31 levels below
+        {"b", ""},                                                 // components 31 levels below
         {"a", unsupported("excessive compound glyph recursion")},  // 32 levels
         {"c", unsupported("excessive compound glyph recursion")},
         {"d", unsupported("negative number of contours")},
@@ -235,7 +235,8 @@ TEST(Drawing, AGlyphBeyondTheThirtyTwoBitRangeHasNoSoundBounds) {
     EXPECT_EQ(large.grey(19, 100), 255);
     // Wherever the pen is, even far beyond the 32-bit range, a glyph off the picture is no
     // fault: there is just nothing to draw.
-    for (std::int64_t x : {std::int64_t{1} << 40, -(std::int64_t{1} << 40), std::int64_t{1} << 30}) {
+    for (std::int64_t x :
+         {std::int64_t{1} << 40, -(std::int64_t{1} << 40), std::int64_t{1} << 30}) {
         const Drawing far = draw(font, "mk", Setting{.pen = {x, 180 * 64}});
         EXPECT_EQ(far.error, "") << x;
         EXPECT_EQ(far.grey(20, 170), 255);
@@ -265,8 +266,10 @@ struct InkStart {
 InkStart secondGlyphStart(const Drawing& d) {
     // The first glyph's ink ends by column 80 (A) or 44 (glyph 0); skip to the gap after it.
     int x = 20;
-    while (x < kSide && d.grey(x, 170) != 255) ++x;
-    while (x < kSide && d.grey(x, 170) == 255) ++x;
+    while (x < kSide && d.grey(x, 170) != 255)
+        ++x;
+    while (x < kSide && d.grey(x, 170) == 255)
+        ++x;
     return InkStart{x, x < kSide && d.grey(x, 170) != 0};
 }
 
@@ -290,13 +293,23 @@ TEST(Drawing, KerningAdvancesAndTheirRoundingUnderHinting) {
         {"hdmx ignored without hinting", "AB", false, true, none, {140, false}},
         {"hdmx width under hinting", "AB", false, true, full, {120, false}},
         {"hdmx and kerning under hinting", "AB", true, true, full, {95, false}},
-        {"hdmx only for its own size", "AB", false, true, Setting{.points = 110, .fullHinting = true},
+        {"hdmx only for its own size",
+         "AB",
+         false,
+         true,
+         Setting{.points = 110, .fullHinting = true},
          {130, false}},
-        {"a character the map lacks draws glyph 0", "Z" "A", false, false, none, {140, false}},
+        {"a character the map lacks draws glyph 0",
+         "Z"
+         "A",
+         false,
+         false,
+         none,
+         {140, false}},
     };
     for (const auto& c : cases) {
-        const Drawing d = draw(testsupport::trueTypeFont(kernSpec(c.kerning, c.hdmx)), c.text,
-                               c.setting);
+        const Drawing d =
+            draw(testsupport::trueTypeFont(kernSpec(c.kerning, c.hdmx)), c.text, c.setting);
         ASSERT_EQ(d.error, "") << c.name;
         const InkStart start = secondGlyphStart(d);
         EXPECT_EQ(start.column, c.expected.column) << c.name;
@@ -317,7 +330,8 @@ namespace {
 // either refused or drawn, and nothing is ever read outside its data (the sanitizers see that).
 TEST(Drawing, FontsWithAnyByteSpoiledAreRefusedOrDrawnSafely) {
     TrueTypeSpec spec = kernSpec(true, true);
-    spec.glyphs.push_back(compositeGlyph({Component{.glyph = 1}, Component{.glyph = 2, .dx = 300}}));
+    spec.glyphs.push_back(
+        compositeGlyph({Component{.glyph = 1}, Component{.glyph = 2, .dx = 300}}));
     spec.glyphs.push_back(simpleGlyph({box(0, 0, 600, 600), box(300, 300, 900, 900)}, Bytes{0x4B}));
     spec.characters = {{'A', 1}, {'B', 2}, {'C', 3}, {'D', 4}};
     spec.hdmx = {{40, {40, 40, 40, 40, 40}}};
@@ -325,13 +339,14 @@ TEST(Drawing, FontsWithAnyByteSpoiledAreRefusedOrDrawnSafely) {
     ASSERT_EQ(draw(good, "ABCDZ", Setting{.points = 40}).error, "");
     int drawn = 0;
     for (std::size_t at = 0; at < good.size(); ++at) {
-        for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF},
-                                   static_cast<std::uint8_t>(good[at] + 1)}) {
+        for (std::uint8_t value :
+             {std::uint8_t{0x00}, std::uint8_t{0xFF}, static_cast<std::uint8_t>(good[at] + 1)}) {
             if (value == good[at]) continue;
             Bytes spoiled = good;
             spoiled[at] = value;
             for (bool hinting : {false, true}) {
-                const Drawing d = draw(spoiled, "ABCDZ", Setting{.points = 40, .fullHinting = hinting});
+                const Drawing d =
+                    draw(spoiled, "ABCDZ", Setting{.points = 40, .fullHinting = hinting});
                 if (d.error.empty()) ++drawn;
             }
         }

@@ -31,13 +31,14 @@ Bytes be16(std::uint16_t value) {
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 
 Bytes be32(std::uint32_t value) {
-    return concat({be16(static_cast<std::uint16_t>(value >> 16)),
-                   be16(static_cast<std::uint16_t>(value))});
+    return concat(
+        {be16(static_cast<std::uint16_t>(value >> 16)), be16(static_cast<std::uint16_t>(value))});
 }
 
 TrueTypeSpec smallSpec() {
@@ -79,8 +80,8 @@ Bytes collectionOf(Bytes font, std::uint32_t version = 0x00010000) {
     const std::uint16_t tables = static_cast<std::uint16_t>(font[4] << 8 | font[5]);
     for (std::size_t i = 0; i < tables; ++i) {
         const std::size_t at = 12 + 16 * i + 8;
-        const std::uint32_t offset = static_cast<std::uint32_t>(font[at] << 24 | font[at + 1] << 16 |
-                                                                font[at + 2] << 8 | font[at + 3]);
+        const std::uint32_t offset = static_cast<std::uint32_t>(
+            font[at] << 24 | font[at + 1] << 16 | font[at + 2] << 8 | font[at + 3]);
         put32(font, at, offset + header);
     }
     return concat({testsupport::bytesOf("ttcf"), be32(version), be32(1), be32(header), font});
@@ -393,7 +394,8 @@ TEST(Acceptance, ChoosesTheFirstUnicodeRecordElseTheLastMicrosoftOne) {
         {"Unicode BMP after Microsoft", {{3, 1, format4('A', 1)}, {0, 3, format4('A', 2)}}, 2},
         {"first of two Unicode", {{0, 4, format12('A', 'A', 1)}, {0, 3, format4('A', 2)}}, 1},
         {"last of the Microsoft ones",
-         {{3, 1, format4('A', 1)}, {3, 10, format12('A', 'A', 2)}, {1, 0, format4('A', 3)}}, 2},
+         {{3, 1, format4('A', 1)}, {3, 10, format12('A', 'A', 2)}, {1, 0, format4('A', 3)}},
+         2},
         {"Microsoft symbol", {{3, 0, format4('A', 1)}}, 1},
         {"Unicode full repertoire", {{0, 4, format12('A', 'A', 1)}}, 1},
     };
@@ -407,9 +409,9 @@ TEST(Acceptance, ChoosesTheFirstUnicodeRecordElseTheLastMicrosoftOne) {
 TEST(CharacterMap, MapsThroughFormats4And12AndGivesGlyph0ForTheRest) {
     // Format 4 through the glyph index array, with idDelta added to what it holds.
     const Bytes arrayMapped =
-        concat({be16(4), be16(36), be16(0), be16(4), be16(4), be16(1), be16(0),
-                be16('C'), be16(0xFFFF), be16(0), be16('B'), be16(0xFFFF), be16(0xFFFF), be16(1),
-                be16(4), be16(0), be16(2), be16(0)});  // 'B' -> 2 - 1 = 1, 'C' -> 0 stays 0
+        concat({be16(4), be16(36), be16(0), be16(4), be16(4), be16(1), be16(0), be16('C'),
+                be16(0xFFFF), be16(0), be16('B'), be16(0xFFFF), be16(0xFFFF), be16(1), be16(4),
+                be16(0), be16(2), be16(0)});  // 'B' -> 2 - 1 = 1, 'C' -> 0 stays 0
     struct Lookup {
         char32_t character;
         std::uint16_t glyph;

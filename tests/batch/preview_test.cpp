@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/naming.h"
 #include "batch/options.h"
 #include "batch/preview_text.h"
 #include "image/png_read.h"
@@ -171,6 +172,53 @@ TEST_F(Preview, ANameOfEightEmWideCharactersIsCutAtTheRightEdge) {
     EXPECT_FALSE(picture.dark(100, 180));
     EXPECT_TRUE(picture.dark(100, 60));
     EXPECT_FALSE(picture.dark(100, 59));
+}
+
+TEST_F(Preview, TheNameIsDrawnAt120PointsUpTo24BytesAndAt60Beyond) {
+    struct NameCase {
+        std::string name;
+        int top;  // the first row of the em-tall squares on line 0, whose baseline is 180
+    };
+    const std::vector<NameCase> cases = {
+        {"一二三四五六七八", 60},    // 24 bytes: 120 points
+        {"一二三四五六七八A", 120},  // 25 bytes: 60 points
+    };
+    for (const auto& c : cases) {
+        TrueTypeSpec spec;
+        spec.glyphs = {Bytes{}, simpleGlyph({box(0, 0, 1000, 1000)})};
+        for (char32_t ch : std::u32string(U"一二三四五六七八A"))
+            spec.characters.emplace_back(ch, 1);
+        spec.extraTables = {
+            {"name", testsupport::nameTable({{.platformId = 3,
+                                              .encodingId = 1,
+                                              .languageId = 2052,
+                                              .nameId = 1,
+                                              .string = testsupport::utf16be(c.name)}})}};
+        TempDir fresh;
+        testsupport::writeFile(fresh / "font.ttf",
+                               testsupport::textOf(testsupport::trueTypeFont(spec)));
+        PreviewRun run;
+        batch::registerOptions();
+        const char* argv[] = {"typorin"};
+        batch::keepCommandLine(1, argv);
+        {
+            InDirectory here(dir.path);
+            const batch::PreviewIo previewIo{
+                [&](std::string_view line) { run.out.emplace_back(line); },
+                [&](std::string_view text) { run.logged.emplace_back(text); }};
+            batch::ttfRename(fresh / "font.ttf",
+                             batch::NamingIo{[](std::string_view) {}, [](std::string_view) {},
+                                             [&](const std::string& path) {
+                                                 batch::SetFontJpg(path, previewIo);
+                                             }});
+        }
+        ASSERT_TRUE(run.logged.empty()) << c.name;
+        const Picture picture = decode(testsupport::readFile(fresh / (c.name + ".ttf.jpg")));
+        EXPECT_FALSE(picture.dark(20, c.top - 1)) << c.name;
+        EXPECT_TRUE(picture.dark(20, c.top)) << c.name;
+        EXPECT_TRUE(picture.dark(20, 179)) << c.name;
+        EXPECT_FALSE(picture.dark(20, 180)) << c.name;
+    }
 }
 
 TEST_F(Preview, OptionsThatDoNotShapeThePictureChangeNothing) {

@@ -20,9 +20,9 @@ namespace {
 
 using testsupport::box;
 using testsupport::Bytes;
+using testsupport::FontRecipe;
 using testsupport::simpleGlyph;
 using testsupport::TempDir;
-using testsupport::TrueTypeSpec;
 
 constexpr int kSide = 900;
 
@@ -111,11 +111,11 @@ Picture decode(const std::string& file) {
 }
 
 // Every character draws glyph 0: a square of half an em standing on the baseline.
-TrueTypeSpec squares() {
-    TrueTypeSpec spec;
-    spec.glyphs = {simpleGlyph({box(0, 0, 500, 500)})};
-    spec.advances = {1000};
-    return spec;
+FontRecipe squares() {
+    FontRecipe recipe;
+    recipe.glyphs = {simpleGlyph({box(0, 0, 500, 500)})};
+    recipe.advances = {1000};
+    return recipe;
 }
 
 struct LayoutCase {
@@ -155,13 +155,13 @@ TEST_F(Preview, LinesSitOnTheirBaselinesFromTheLeftMargin) {
 }
 
 TEST_F(Preview, ANameOfEightEmWideCharactersIsCutAtTheRightEdge) {
-    TrueTypeSpec spec;
-    spec.glyphs = {Bytes{}, simpleGlyph({box(0, 0, 1000, 1000)})};
-    spec.advances = {1000, 1000};
+    FontRecipe recipe;
+    recipe.glyphs = {Bytes{}, simpleGlyph({box(0, 0, 1000, 1000)})};
+    recipe.advances = {1000, 1000};
     for (char32_t c : std::u32string(U"一二三四五六七八"))
-        spec.characters.emplace_back(c, 1);
+        recipe.characters.emplace_back(c, 1);
     batch::text[0] = "一二三四五六七八";  // 24 bytes: 120 points
-    const PreviewRun run = preview(testsupport::trueTypeFont(spec));
+    const PreviewRun run = preview(testsupport::trueTypeFont(recipe));
     ASSERT_TRUE(run.logged.empty());
     const Picture picture = decode(run.file);
     for (int x = 20; x < kSide; ++x)
@@ -184,11 +184,11 @@ TEST_F(Preview, TheNameIsDrawnAt120PointsUpTo24BytesAndAt60Beyond) {
         {"一二三四五六七八A", 120},  // 25 bytes: 60 points
     };
     for (const auto& c : cases) {
-        TrueTypeSpec spec;
-        spec.glyphs = {Bytes{}, simpleGlyph({box(0, 0, 1000, 1000)})};
+        FontRecipe recipe;
+        recipe.glyphs = {Bytes{}, simpleGlyph({box(0, 0, 1000, 1000)})};
         for (char32_t ch : std::u32string(U"一二三四五六七八A"))
-            spec.characters.emplace_back(ch, 1);
-        spec.extraTables = {
+            recipe.characters.emplace_back(ch, 1);
+        recipe.extraTables = {
             {"name", testsupport::nameTable({{.platformId = 3,
                                               .encodingId = 1,
                                               .languageId = 2052,
@@ -196,7 +196,7 @@ TEST_F(Preview, TheNameIsDrawnAt120PointsUpTo24BytesAndAt60Beyond) {
                                               .string = testsupport::utf16be(c.name)}})}};
         TempDir fresh;
         testsupport::writeFile(fresh / "font.ttf",
-                               testsupport::textOf(testsupport::trueTypeFont(spec)));
+                               testsupport::textOf(testsupport::trueTypeFont(recipe)));
         PreviewRun run;
         batch::registerOptions();
         const char* argv[] = {"typorin"};
@@ -222,9 +222,9 @@ TEST_F(Preview, TheNameIsDrawnAt120PointsUpTo24BytesAndAt60Beyond) {
 }
 
 TEST_F(Preview, OptionsThatDoNotShapeThePictureChangeNothing) {
-    TrueTypeSpec spec = squares();
-    spec.advances = {1010};  // 60.6 pixels at 60 points: hinting rounds the pen
-    const Bytes font = testsupport::trueTypeFont(spec);
+    FontRecipe recipe = squares();
+    recipe.advances = {1010};  // 60.6 pixels at 60 points: hinting rounds the pen
+    const Bytes font = testsupport::trueTypeFont(recipe);
     const std::string plain = preview(font).file;
     ASSERT_FALSE(plain.empty());
     EXPECT_EQ(preview(font, {"-fontfile", "other.ttf", "-whiteonblack"}).file, plain);
@@ -306,9 +306,9 @@ std::string writeFont(const TempDir& dir, const Bytes& bytes) {
 
 TEST_F(Preview, FailuresAreReportedAndLeaveAnEmptyPreview) {
     auto badKernCoverage = [] {
-        TrueTypeSpec spec = squares();
-        spec.kerning = {{0, 0, -10}};
-        auto tables = testsupport::trueTypeTables(spec);
+        FontRecipe recipe = squares();
+        recipe.kerning = {{0, 0, -10}};
+        auto tables = testsupport::trueTypeTables(recipe);
         for (auto& t : tables)
             if (t.tag == "kern") t.bytes[9] = 0x02;  // coverage 0x0002
         return testsupport::sfnt(tables);
@@ -334,9 +334,9 @@ TEST_F(Preview, FailuresAreReportedAndLeaveAnEmptyPreview) {
          false},
         {"a glyph that cannot be drawn",
          [](const TempDir& d) {
-             TrueTypeSpec spec = squares();
-             spec.glyphs = {Bytes{0xFF, 0xFD, 0, 0, 0, 0, 0, 9, 0, 9}};
-             return writeFont(d, testsupport::trueTypeFont(spec));
+             FontRecipe recipe = squares();
+             recipe.glyphs = {Bytes{0xFF, 0xFD, 0, 0, 0, 0, 0, 9, 0, 9}};
+             return writeFont(d, testsupport::trueTypeFont(recipe));
          },
          {},
          {"truetype: unsupported TrueType feature: negative number of contours"},

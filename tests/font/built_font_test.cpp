@@ -23,8 +23,8 @@ using testsupport::box;
 using testsupport::Bytes;
 using testsupport::Component;
 using testsupport::Contour;
+using testsupport::FontRecipe;
 using testsupport::Table;
-using testsupport::TrueTypeSpec;
 
 // FreeType with the v35 interpreter, which runs every instruction, and a face on `font`.
 struct FreeTypeFace {
@@ -101,13 +101,13 @@ const Contour kInner = {{200, 50}, {300, 50}, {300, 150}, {200, 150}};
 // Glyphs: .notdef, 'A' box, a two-contour glyph with an off-curve point (odd length, so that
 // short loca needs padding after it), an empty space, a composite of the two, a composite of
 // that composite, 'A' at half size, and 'A' hung by its first point on the .notdef's third.
-TrueTypeSpec sampleSpec(int cmapFormat, bool longLoca) {
+FontRecipe sampleRecipe(int cmapFormat, bool longLoca) {
     Component half = placed(1, 0, 0);
     half.extraFlags = testsupport::kWeHaveAScale, half.transform = {0x20, 0x00};  // 0.5
     Component hung = placed(1, 2, 0);
     hung.clearXYValues = true;
-    TrueTypeSpec spec;
-    spec.glyphs = {
+    FontRecipe recipe;
+    recipe.glyphs = {
         testsupport::simpleGlyph({box(50, 0, 450, 700)}),
         testsupport::simpleGlyph({box(100, 0, 500, 700)}),
         testsupport::simpleGlyph({kTriangle, kInner}),
@@ -117,12 +117,12 @@ TrueTypeSpec sampleSpec(int cmapFormat, bool longLoca) {
         testsupport::compositeGlyph({half}, 50, 0, 250, 350),
         testsupport::compositeGlyph({placed(0, 0, 0), hung}, 50, 0, 850, 1400),
     };
-    spec.advances = {500, 600, 550, 250, 1300};  // glyph 5 gets unitsPerEm
-    spec.characters = {{U'D', 2}, {U'A', 1}, {U'B', 2}, {U' ', 3}, {U'中', 4}};
-    if (cmapFormat == 12) spec.characters.push_back({U'\U0001F600', 5});
-    spec.cmapFormat = cmapFormat;
-    spec.longLoca = longLoca;
-    return spec;
+    recipe.advances = {500, 600, 550, 250, 1300};  // glyph 5 gets unitsPerEm
+    recipe.characters = {{U'D', 2}, {U'A', 1}, {U'B', 2}, {U' ', 3}, {U'中', 4}};
+    if (cmapFormat == 12) recipe.characters.push_back({U'\U0001F600', 5});
+    recipe.cmapFormat = cmapFormat;
+    recipe.longLoca = longLoca;
+    return recipe;
 }
 
 struct Layout {
@@ -139,7 +139,7 @@ class BuiltFont : public testing::TestWithParam<Layout> {};
 
 TEST_P(BuiltFont, MapsCharactersThroughItsOneSubtable) {
     const Layout layout = GetParam();
-    FreeTypeFace ft(testsupport::trueTypeFont(sampleSpec(layout.cmapFormat, layout.longLoca)));
+    FreeTypeFace ft(testsupport::trueTypeFont(sampleRecipe(layout.cmapFormat, layout.longLoca)));
     ASSERT_EQ(ft.error, 0);
     EXPECT_EQ(ft.face->num_glyphs, 8);
     EXPECT_EQ(ft.face->num_charmaps, 1);
@@ -166,7 +166,7 @@ TEST_P(BuiltFont, MapsCharactersThroughItsOneSubtable) {
 
 TEST_P(BuiltFont, GivesOutlinesAdvancesAndLimits) {
     const Layout layout = GetParam();
-    FreeTypeFace ft(testsupport::trueTypeFont(sampleSpec(layout.cmapFormat, layout.longLoca)));
+    FreeTypeFace ft(testsupport::trueTypeFont(sampleRecipe(layout.cmapFormat, layout.longLoca)));
     ASSERT_EQ(ft.error, 0);
     EXPECT_EQ(ft.face->units_per_EM, 1000);
     EXPECT_EQ(ft.face->ascender, 800);
@@ -217,9 +217,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BuiltFont,
                          testing::Values(Layout{4, false}, Layout{12, true}, Layout{12, false}));
 
 TEST(BuiltFontKerning, FindsEveryPairGivenInAnyOrder) {
-    TrueTypeSpec spec = sampleSpec(4, false);
-    spec.kerning = {{2, 1, -40}, {1, 2, -80}, {4, 1, 5}, {1, 1, 15}};
-    FreeTypeFace ft(testsupport::trueTypeFont(spec));
+    FontRecipe recipe = sampleRecipe(4, false);
+    recipe.kerning = {{2, 1, -40}, {1, 2, -80}, {4, 1, 5}, {1, 1, 15}};
+    FreeTypeFace ft(testsupport::trueTypeFont(recipe));
     ASSERT_EQ(ft.error, 0);
     ASSERT_TRUE(FT_HAS_KERNING(ft.face));
     struct Case {
@@ -245,16 +245,16 @@ TEST(BuiltFontKerning, FindsEveryPairGivenInAnyOrder) {
         order.push_back({kern[at] << 8 | kern[at + 1], kern[at + 2] << 8 | kern[at + 3]});
     EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {2, 1}, {4, 1}}));
 
-    FreeTypeFace without(testsupport::trueTypeFont(sampleSpec(4, false)));
+    FreeTypeFace without(testsupport::trueTypeFont(sampleRecipe(4, false)));
     ASSERT_EQ(without.error, 0);
     EXPECT_FALSE(FT_HAS_KERNING(without.face));
 }
 
 TEST(BuiltFontHinting, TakesHintedAdvancesFromHdmx) {
-    TrueTypeSpec spec = sampleSpec(4, false);
+    FontRecipe recipe = sampleRecipe(4, false);
     // Eight glyphs: records of ten bytes, padded to twelve.
-    spec.hdmx = {{24, {0, 20}}, {20, {9, 17, 11, 5, 26, 20, 7, 7}}};
-    FreeTypeFace ft(testsupport::trueTypeFont(spec));
+    recipe.hdmx = {{24, {0, 20}}, {20, {9, 17, 11, 5, 26, 20, 7, 7}}};
+    FreeTypeFace ft(testsupport::trueTypeFont(recipe));
     ASSERT_EQ(ft.error, 0);
     // 600 units at 20 pixels an em would be 12 pixels; at 21, 12.6.
     for (const auto& [ppem, advance] :
@@ -287,10 +287,10 @@ class BuiltFontPrograms : public testing::TestWithParam<ProgramCase> {};
 // exactly when a program that ran went wrong.
 TEST_P(BuiltFontPrograms, RunWhenHinting) {
     const ProgramCase& c = GetParam();
-    TrueTypeSpec spec = sampleSpec(4, false);
-    spec.glyphs[1] = testsupport::simpleGlyph({box(100, 0, 500, 700)}, c.glyph);
-    spec.fpgm = c.fpgm, spec.prep = c.prep, spec.cvt = c.cvt;
-    FreeTypeFace ft(testsupport::trueTypeFont(spec));
+    FontRecipe recipe = sampleRecipe(4, false);
+    recipe.glyphs[1] = testsupport::simpleGlyph({box(100, 0, 500, 700)}, c.glyph);
+    recipe.fpgm = c.fpgm, recipe.prep = c.prep, recipe.cvt = c.cvt;
+    FreeTypeFace ft(testsupport::trueTypeFont(recipe));
     ASSERT_EQ(ft.error, 0);
     ASSERT_EQ(FT_Set_Pixel_Sizes(ft.face, 0, 20), 0);
     const FT_Error error = FT_Load_Glyph(ft.face, 1, FT_LOAD_PEDANTIC | FT_LOAD_NO_AUTOHINT);
@@ -341,7 +341,7 @@ TEST(BuiltFontTables, CanBeSpoiledOneAtATime) {
         {"no cmap", [](auto& t) { testsupport::dropTable(t, "cmap"); }, true, 0},
         {"a cmap of another font",
          [](auto& t) {
-             TrueTypeSpec other = sampleSpec(12, false);
+             FontRecipe other = sampleRecipe(12, false);
              other.characters = {{U'A', 4}};
              for (const Table& from : testsupport::trueTypeTables(other))
                  if (from.tag == "cmap") testsupport::replaceTable(t, "cmap", from.bytes);
@@ -352,7 +352,7 @@ TEST(BuiltFontTables, CanBeSpoiledOneAtATime) {
     };
     for (const SpoilCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<Table> tables = testsupport::trueTypeTables(sampleSpec(4, false));
+        std::vector<Table> tables = testsupport::trueTypeTables(sampleRecipe(4, false));
         c.spoil(tables);
         FreeTypeFace ft(testsupport::sfnt(tables));
         EXPECT_EQ(ft.error == 0, c.opens) << "FreeType error " << ft.error;
@@ -363,13 +363,13 @@ TEST(BuiltFontTables, CanBeSpoiledOneAtATime) {
 }
 
 TEST(BuiltFontTables, ComeInTagOrderWithChecksums) {
-    TrueTypeSpec spec = sampleSpec(4, false);
-    spec.kerning = {{1, 2, -10}};
-    spec.hdmx = {{12, {}}};
-    spec.fpgm = kDefinePopper, spec.prep = kCallPopper, spec.cvt = {0, 1};
+    FontRecipe recipe = sampleRecipe(4, false);
+    recipe.kerning = {{1, 2, -10}};
+    recipe.hdmx = {{12, {}}};
+    recipe.fpgm = kDefinePopper, recipe.prep = kCallPopper, recipe.cvt = {0, 1};
     const Bytes name = testsupport::nameTable({{3, 1, 1033, 1, testsupport::utf16be("Other")}});
-    spec.extraTables = {{"name", name}, {"DSIG", {0, 0, 0, 1, 0, 0, 0, 0}}};
-    std::vector<Table> tables = testsupport::trueTypeTables(spec);
+    recipe.extraTables = {{"name", name}, {"DSIG", {0, 0, 0, 1, 0, 0, 0, 0}}};
+    std::vector<Table> tables = testsupport::trueTypeTables(recipe);
     std::string tags;
     for (const Table& t : tables)
         tags += t.tag + ";";

@@ -15,8 +15,8 @@ using testsupport::box;
 using testsupport::Bytes;
 using testsupport::Component;
 using testsupport::compositeGlyph;
+using testsupport::FontRecipe;
 using testsupport::simpleGlyph;
-using testsupport::TrueTypeSpec;
 
 constexpr int kSide = 300;
 
@@ -81,33 +81,33 @@ enum : std::uint16_t {
     kGlyphCount = 75,
 };
 
-TrueTypeSpec checkSpec() {
-    TrueTypeSpec spec;
-    spec.glyphs.assign(kGlyphCount, Bytes{});
-    spec.glyphs[kBox] = simpleGlyph({box(0, 0, 400, 500)});
+FontRecipe checkRecipe() {
+    FontRecipe recipe;
+    recipe.glyphs.assign(kGlyphCount, Bytes{});
+    recipe.glyphs[kBox] = simpleGlyph({box(0, 0, 400, 500)});
     for (std::uint16_t g = kChainTop; g < kChainEnd; ++g)
-        spec.glyphs[g] = compositeGlyph({Component{.glyph = static_cast<std::uint16_t>(g + 1)}});
-    spec.glyphs[kChainEnd] = simpleGlyph({box(0, 0, 400, 500)});
-    spec.glyphs[kSelf] = compositeGlyph({Component{.glyph = kSelf}});
-    spec.glyphs[kMinusTwo] = {0xFF, 0xFE, 0, 0, 0, 0, 0, 100, 0, 100};
-    spec.glyphs[kMatched] = compositeGlyph({Component{.glyph = kBox, .clearXYValues = true}});
-    spec.glyphs[kBeyond] = compositeGlyph({Component{.glyph = 500}});
-    spec.glyphs[kCut] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 100, 0, 100, 0x00, 0x02};
-    spec.glyphs[kPair] =
+        recipe.glyphs[g] = compositeGlyph({Component{.glyph = static_cast<std::uint16_t>(g + 1)}});
+    recipe.glyphs[kChainEnd] = simpleGlyph({box(0, 0, 400, 500)});
+    recipe.glyphs[kSelf] = compositeGlyph({Component{.glyph = kSelf}});
+    recipe.glyphs[kMinusTwo] = {0xFF, 0xFE, 0, 0, 0, 0, 0, 100, 0, 100};
+    recipe.glyphs[kMatched] = compositeGlyph({Component{.glyph = kBox, .clearXYValues = true}});
+    recipe.glyphs[kBeyond] = compositeGlyph({Component{.glyph = 500}});
+    recipe.glyphs[kCut] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 100, 0, 100, 0x00, 0x02};
+    recipe.glyphs[kPair] =
         compositeGlyph({Component{.glyph = kBox}, Component{.glyph = kBox, .dx = 500}});
-    spec.glyphs[kOverlap] = simpleGlyph({box(0, 0, 600, 600), box(300, 300, 900, 900)});
-    spec.glyphs[kBadProgram] = simpleGlyph({box(0, 0, 400, 500)}, Bytes{0x21});  // POP
+    recipe.glyphs[kOverlap] = simpleGlyph({box(0, 0, 600, 600), box(300, 300, 900, 900)});
+    recipe.glyphs[kBadProgram] = simpleGlyph({box(0, 0, 400, 500)}, Bytes{0x21});  // POP
     for (std::uint16_t g = kFanTop; g < kFanEnd; ++g) {
         const auto next = static_cast<std::uint16_t>(g + 1);
-        spec.glyphs[g] = compositeGlyph({Component{.glyph = next}, Component{.glyph = next}});
+        recipe.glyphs[g] = compositeGlyph({Component{.glyph = next}, Component{.glyph = next}});
     }
-    spec.glyphs[kFanEnd] = simpleGlyph({box(0, 0, 400, 500)});
-    spec.glyphs[kTall] = simpleGlyph({box(0, 0, 400, 2000)});
-    spec.characters = {{'a', kChainTop}, {'b', kChainTop + 1}, {'c', kSelf}, {'d', kMinusTwo},
-                       {'e', kMatched},  {'f', kBeyond},       {'g', kCut},  {'h', kPair},
-                       {'i', kOverlap},  {'j', kBadProgram},   {'k', kBox},  {'l', kFanTop},
-                       {'m', kTall}};
-    return spec;
+    recipe.glyphs[kFanEnd] = simpleGlyph({box(0, 0, 400, 500)});
+    recipe.glyphs[kTall] = simpleGlyph({box(0, 0, 400, 2000)});
+    recipe.characters = {{'a', kChainTop}, {'b', kChainTop + 1}, {'c', kSelf}, {'d', kMinusTwo},
+                         {'e', kMatched},  {'f', kBeyond},       {'g', kCut},  {'h', kPair},
+                         {'i', kOverlap},  {'j', kBadProgram},   {'k', kBox},  {'l', kFanTop},
+                         {'m', kTall}};
+    return recipe;
 }
 
 std::string unsupported(const std::string& detail) {
@@ -123,7 +123,7 @@ struct GlyphCheckCase {
 };
 
 TEST(GlyphChecks, RefuseGlyphsThatCannotBeDrawnAndPassTheRest) {
-    const Bytes font = testsupport::trueTypeFont(checkSpec());
+    const Bytes font = testsupport::trueTypeFont(checkRecipe());
     const std::vector<GlyphCheckCase> cases = {
         {"k", ""},
         {"b", ""},                                                 // components 31 levels below
@@ -147,7 +147,7 @@ TEST(GlyphChecks, RefuseGlyphsThatCannotBeDrawnAndPassTheRest) {
 }
 
 TEST(GlyphChecks, GlyphDataOutsideItsTablesIsRefusedNotRead) {
-    auto tables = testsupport::trueTypeTables(checkSpec());
+    auto tables = testsupport::trueTypeTables(checkRecipe());
     Bytes loca;
     for (const auto& t : tables)
         if (t.tag == "loca") loca = t.bytes;
@@ -166,7 +166,7 @@ TEST(GlyphChecks, GlyphDataOutsideItsTablesIsRefusedNotRead) {
 }
 
 TEST(Drawing, FillsOverlapsAndCompositesAndKeepsClippedGlyphsInPlace) {
-    const Bytes font = testsupport::trueTypeFont(checkSpec());
+    const Bytes font = testsupport::trueTypeFont(checkRecipe());
     // 100 points at 72 dpi: an em of 100 pixels; baseline at y = 180, origin at x = 20.
     const Drawing overlap = draw(font, "i");
     ASSERT_EQ(overlap.error, "");
@@ -195,7 +195,7 @@ TEST(Drawing, FillsOverlapsAndCompositesAndKeepsClippedGlyphsInPlace) {
 }
 
 TEST(Drawing, HintingRunsTheFontsInstructionsAndStopsAtTheirFaults) {
-    const Bytes font = testsupport::trueTypeFont(checkSpec());
+    const Bytes font = testsupport::trueTypeFont(checkRecipe());
     EXPECT_EQ(draw(font, "j").error, "");
     EXPECT_EQ(draw(font, "j", Setting{.fullHinting = true}).error,
               "truetype: hinting: stack underflow");
@@ -205,12 +205,12 @@ TEST(Drawing, HintingRunsTheFontsInstructionsAndStopsAtTheirFaults) {
 TEST(Drawing, HintingReadsAMissingCvtEntryAsZeroLikeRenderersDo) {
     // The box's program reads CVT entry -1 (the font has no CVT), as the missing-glyph programs
     // of the Noto fonts do; the second box's program then pops an empty stack.
-    TrueTypeSpec spec;
+    FontRecipe recipe;
     const Bytes readCvt{0xB8, 0xFF, 0xFF, 0x45, 0x21};  // PUSHW -1, RCVT, POP
-    spec.glyphs = {simpleGlyph({box(0, 0, 400, 500)}, readCvt),
-                   simpleGlyph({box(0, 0, 400, 500)}, Bytes{0x21})};
-    spec.characters = {{'b', 1}};
-    const Bytes font = testsupport::trueTypeFont(spec);
+    recipe.glyphs = {simpleGlyph({box(0, 0, 400, 500)}, readCvt),
+                     simpleGlyph({box(0, 0, 400, 500)}, Bytes{0x21})};
+    recipe.characters = {{'b', 1}};
+    const Bytes font = testsupport::trueTypeFont(recipe);
     const Drawing hinted = draw(font, "Z", Setting{.fullHinting = true});
     ASSERT_EQ(hinted.error, "");
     EXPECT_EQ(hinted.grey(30, 175), 0);
@@ -221,7 +221,7 @@ TEST(Drawing, HintingReadsAMissingCvtEntryAsZeroLikeRenderersDo) {
 }
 
 TEST(Drawing, AGlyphBeyondTheThirtyTwoBitRangeHasNoSoundBounds) {
-    const Bytes font = testsupport::trueTypeFont(checkSpec());
+    const Bytes font = testsupport::trueTypeFont(checkRecipe());
     // At the largest scale (2^31 - 1 sixty-fourths of a pixel an em) a glyph two ems tall
     // overflows its bounds. One half an em tall fits them, but at 2^24 pixels it is beyond what
     // the outline engine draws; at an em of 1000 pixels it is drawn across the picture.
@@ -245,15 +245,15 @@ TEST(Drawing, AGlyphBeyondTheThirtyTwoBitRangeHasNoSoundBounds) {
 
 // Glyph 0 narrow, A and B 500 units wide, all advancing one em; A-B kerned by -210 units;
 // hdmx gives A 100 pixels at 120 pixels an em.
-TrueTypeSpec kernSpec(bool withKerning, bool withHdmx) {
-    TrueTypeSpec spec;
-    spec.glyphs = {simpleGlyph({box(0, 0, 200, 1000)}), simpleGlyph({box(0, 0, 500, 1000)}),
-                   simpleGlyph({box(0, 0, 500, 1000)})};
-    spec.advances = {1000, 1000, 1000};
-    spec.characters = {{'A', 1}, {'B', 2}};
-    if (withKerning) spec.kerning = {{1, 2, -210}};
-    if (withHdmx) spec.hdmx = {{120, {120, 100, 120}}};
-    return spec;
+FontRecipe kernRecipe(bool withKerning, bool withHdmx) {
+    FontRecipe recipe;
+    recipe.glyphs = {simpleGlyph({box(0, 0, 200, 1000)}), simpleGlyph({box(0, 0, 500, 1000)}),
+                     simpleGlyph({box(0, 0, 500, 1000)})};
+    recipe.advances = {1000, 1000, 1000};
+    recipe.characters = {{'A', 1}, {'B', 2}};
+    if (withKerning) recipe.kerning = {{1, 2, -210}};
+    if (withHdmx) recipe.hdmx = {{120, {120, 100, 120}}};
+    return recipe;
 }
 
 // Where the second glyph's ink begins on row 170: the first column that is not white, and
@@ -309,14 +309,14 @@ TEST(Drawing, KerningAdvancesAndTheirRoundingUnderHinting) {
     };
     for (const auto& c : cases) {
         const Drawing d =
-            draw(testsupport::trueTypeFont(kernSpec(c.kerning, c.hdmx)), c.text, c.setting);
+            draw(testsupport::trueTypeFont(kernRecipe(c.kerning, c.hdmx)), c.text, c.setting);
         ASSERT_EQ(d.error, "") << c.name;
         const InkStart start = secondGlyphStart(d);
         EXPECT_EQ(start.column, c.expected.column) << c.name;
         EXPECT_EQ(start.partial, c.expected.partial) << c.name;
     }
     // Glyph 0's own shape, 200 units wide.
-    const Drawing missing = draw(testsupport::trueTypeFont(kernSpec(false, false)), "Z", none);
+    const Drawing missing = draw(testsupport::trueTypeFont(kernRecipe(false, false)), "Z", none);
     EXPECT_EQ(missing.grey(20, 170), 0);
     EXPECT_EQ(missing.grey(43, 170), 0);
     EXPECT_EQ(missing.grey(44, 170), 255);
@@ -329,13 +329,14 @@ namespace {
 // Every byte of a small font with every kind of glyph and table changed in turn: each font is
 // either refused or drawn, and nothing is ever read outside its data (the sanitizers see that).
 TEST(Drawing, FontsWithAnyByteSpoiledAreRefusedOrDrawnSafely) {
-    TrueTypeSpec spec = kernSpec(true, true);
-    spec.glyphs.push_back(
+    FontRecipe recipe = kernRecipe(true, true);
+    recipe.glyphs.push_back(
         compositeGlyph({Component{.glyph = 1}, Component{.glyph = 2, .dx = 300}}));
-    spec.glyphs.push_back(simpleGlyph({box(0, 0, 600, 600), box(300, 300, 900, 900)}, Bytes{0x4B}));
-    spec.characters = {{'A', 1}, {'B', 2}, {'C', 3}, {'D', 4}};
-    spec.hdmx = {{40, {40, 40, 40, 40, 40}}};
-    const Bytes good = testsupport::trueTypeFont(spec);
+    recipe.glyphs.push_back(
+        simpleGlyph({box(0, 0, 600, 600), box(300, 300, 900, 900)}, Bytes{0x4B}));
+    recipe.characters = {{'A', 1}, {'B', 2}, {'C', 3}, {'D', 4}};
+    recipe.hdmx = {{40, {40, 40, 40, 40, 40}}};
+    const Bytes good = testsupport::trueTypeFont(recipe);
     ASSERT_EQ(draw(good, "ABCDZ", Setting{.points = 40}).error, "");
     int drawn = 0;
     for (std::size_t at = 0; at < good.size(); ++at) {

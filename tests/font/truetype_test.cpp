@@ -12,8 +12,8 @@
 namespace {
 
 using testsupport::Bytes;
+using testsupport::FontRecipe;
 using testsupport::Table;
-using testsupport::TrueTypeSpec;
 
 void put16(Bytes& bytes, std::size_t at, std::uint16_t value) {
     bytes.at(at) = static_cast<std::uint8_t>(value >> 8);
@@ -41,16 +41,16 @@ Bytes be32(std::uint32_t value) {
         {be16(static_cast<std::uint16_t>(value >> 16)), be16(static_cast<std::uint16_t>(value))});
 }
 
-TrueTypeSpec smallSpec() {
-    TrueTypeSpec spec;
-    spec.glyphs = {testsupport::simpleGlyph({testsupport::box(0, 0, 500, 500)}),
-                   testsupport::simpleGlyph({testsupport::box(0, 0, 1000, 700)})};
-    spec.characters = {{'A', 1}};
-    return spec;
+FontRecipe smallRecipe() {
+    FontRecipe recipe;
+    recipe.glyphs = {testsupport::simpleGlyph({testsupport::box(0, 0, 500, 500)}),
+                     testsupport::simpleGlyph({testsupport::box(0, 0, 1000, 700)})};
+    recipe.characters = {{'A', 1}};
+    return recipe;
 }
 
 std::vector<Table> smallTables() {
-    return testsupport::trueTypeTables(smallSpec());
+    return testsupport::trueTypeTables(smallRecipe());
 }
 
 Bytes tableBytes(const std::vector<Table>& tables, const std::string& tag) {
@@ -430,13 +430,13 @@ TEST(CharacterMap, MapsThroughFormats4And12AndGivesGlyph0ForTheRest) {
                 << std::hex << static_cast<unsigned>(l.character);
     }
     // The builder's own maps, of many runs.
-    TrueTypeSpec spec = smallSpec();
-    spec.glyphs.resize(5, spec.glyphs[1]);
+    FontRecipe recipe = smallRecipe();
+    recipe.glyphs.resize(5, recipe.glyphs[1]);
     for (int format : {4, 12}) {
-        spec.characters = {{'a', 1}, {'b', 2}, {0x4E00, 3}};
-        if (format == 12) spec.characters.emplace_back(0x20000, 4);
-        spec.cmapFormat = format;
-        auto parsed = font::parseTrueType(testsupport::trueTypeFont(spec));
+        recipe.characters = {{'a', 1}, {'b', 2}, {0x4E00, 3}};
+        if (format == 12) recipe.characters.emplace_back(0x20000, 4);
+        recipe.cmapFormat = format;
+        auto parsed = font::parseTrueType(testsupport::trueTypeFont(recipe));
         ASSERT_TRUE(parsed.has_value()) << parsed.error();
         EXPECT_EQ(font::glyphIndex(*parsed, 'a'), 1);
         EXPECT_EQ(font::glyphIndex(*parsed, 'b'), 2);

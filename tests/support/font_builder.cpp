@@ -393,7 +393,7 @@ ProgramFacts programFacts(const Bytes& code) {
     return facts;
 }
 
-Bytes headTable(const TrueTypeSpec& spec, const std::vector<GlyphFacts>& glyphs) {
+Bytes headTable(const FontRecipe& recipe, const std::vector<GlyphFacts>& glyphs) {
     std::int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     bool first = true;
     for (const GlyphFacts& g : glyphs) {
@@ -410,27 +410,27 @@ Bytes headTable(const TrueTypeSpec& spec, const std::vector<GlyphFacts>& glyphs)
     put32(out, 0);           // checkSumAdjustment
     put32(out, 0x5F0F3CF5);  // magic number
     put16(out, 0x0009);      // baseline at y 0, integer ppem
-    put16(out, spec.unitsPerEm);
+    put16(out, recipe.unitsPerEm);
     put32(out, 0), put32(out, 0);  // created
     put32(out, 0), put32(out, 0);  // modified
     putS16(out, xMin), putS16(out, yMin), putS16(out, xMax), putS16(out, yMax);
     put16(out, 0);  // macStyle
     put16(out, 8);  // lowestRecPPEM
     put16(out, 2);  // fontDirectionHint
-    put16(out, spec.longLoca ? 1 : 0);
+    put16(out, recipe.longLoca ? 1 : 0);
     put16(out, 0);  // glyphDataFormat
     return out;
 }
 
-std::uint16_t advanceOf(const TrueTypeSpec& spec, std::size_t glyph) {
-    return glyph < spec.advances.size() ? spec.advances[glyph] : spec.unitsPerEm;
+std::uint16_t advanceOf(const FontRecipe& recipe, std::size_t glyph) {
+    return glyph < recipe.advances.size() ? recipe.advances[glyph] : recipe.unitsPerEm;
 }
 
-Bytes hheaTable(const TrueTypeSpec& spec, const std::vector<GlyphFacts>& glyphs) {
+Bytes hheaTable(const FontRecipe& recipe, const std::vector<GlyphFacts>& glyphs) {
     std::int32_t advanceMax = 0, minLsb = 0, minRsb = 0, extentMax = 0;
     bool first = true;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const std::int32_t advance = advanceOf(spec, i);
+        const std::int32_t advance = advanceOf(recipe, i);
         advanceMax = std::max(advanceMax, advance);
         const GlyphFacts& g = glyphs[i];
         if (!g.outline) continue;
@@ -443,7 +443,7 @@ Bytes hheaTable(const TrueTypeSpec& spec, const std::vector<GlyphFacts>& glyphs)
     }
     Bytes out;
     put32(out, 0x00010000);
-    putS16(out, spec.ascender), putS16(out, spec.descender), putS16(out, 0);  // lineGap
+    putS16(out, recipe.ascender), putS16(out, recipe.descender), putS16(out, 0);  // lineGap
     put16(out, static_cast<std::uint16_t>(advanceMax));
     putS16(out, minLsb), putS16(out, minRsb), putS16(out, extentMax);
     put16(out, 1), put16(out, 0), put16(out, 0);  // caret slope rise, run, offset
@@ -454,7 +454,7 @@ Bytes hheaTable(const TrueTypeSpec& spec, const std::vector<GlyphFacts>& glyphs)
     return out;
 }
 
-Bytes maxpTable(const TrueTypeSpec& spec, const std::vector<GlyphFacts>& glyphs) {
+Bytes maxpTable(const FontRecipe& recipe, const std::vector<GlyphFacts>& glyphs) {
     std::size_t points = 0, contours = 0, compositePoints = 0, compositeContours = 0;
     std::size_t elements = 0, depth = 0, instructions = 0, glyphPushes = 0;
     std::size_t functionDefs = 0, instructionDefs = 0;
@@ -475,7 +475,7 @@ Bytes maxpTable(const TrueTypeSpec& spec, const std::vector<GlyphFacts>& glyphs)
         depth = std::max(depth, r.depth);
     }
     std::size_t pushes = glyphPushes;
-    for (const Bytes* code : {&spec.fpgm, &spec.prep}) {
+    for (const Bytes* code : {&recipe.fpgm, &recipe.prep}) {
         const ProgramFacts program = programFacts(*code);
         pushes += program.pushes;
         functionDefs += program.functionDefs;
@@ -499,10 +499,10 @@ Bytes maxpTable(const TrueTypeSpec& spec, const std::vector<GlyphFacts>& glyphs)
     return out;
 }
 
-Bytes hmtxTable(const TrueTypeSpec& spec, const std::vector<GlyphFacts>& glyphs) {
+Bytes hmtxTable(const FontRecipe& recipe, const std::vector<GlyphFacts>& glyphs) {
     Bytes out;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        put16(out, advanceOf(spec, i));
+        put16(out, advanceOf(recipe, i));
         putS16(out, glyphs[i].outline ? glyphs[i].xMin : 0);
     }
     return out;
@@ -514,9 +514,9 @@ struct Run {
     std::uint16_t glyph = 0;
 };
 
-std::vector<Run> runsOf(const TrueTypeSpec& spec) {
+std::vector<Run> runsOf(const FontRecipe& recipe) {
     std::map<char32_t, std::uint16_t> sorted;
-    for (const auto& [c, glyph] : spec.characters)
+    for (const auto& [c, glyph] : recipe.characters)
         if (!sorted.emplace(c, glyph).second)
             throw std::invalid_argument("a character mapped twice");
     std::vector<Run> runs;
@@ -569,15 +569,15 @@ Bytes cmapFormat12(const std::vector<Run>& runs) {
     return out;
 }
 
-Bytes cmapTable(const TrueTypeSpec& spec) {
-    if (spec.cmapFormat != 4 && spec.cmapFormat != 12)
+Bytes cmapTable(const FontRecipe& recipe) {
+    if (recipe.cmapFormat != 4 && recipe.cmapFormat != 12)
         throw std::invalid_argument("cmap format 4 or 12");
-    const std::vector<Run> runs = runsOf(spec);
+    const std::vector<Run> runs = runsOf(recipe);
     Bytes out;
-    put16(out, 0), put16(out, 1);                              // version, one encoding record
-    put16(out, 3), put16(out, spec.cmapFormat == 4 ? 1 : 10);  // Windows, BMP or full Unicode
+    put16(out, 0), put16(out, 1);                                // version, one encoding record
+    put16(out, 3), put16(out, recipe.cmapFormat == 4 ? 1 : 10);  // Windows, BMP or full Unicode
     put32(out, 12);
-    append(out, spec.cmapFormat == 4 ? cmapFormat4(runs) : cmapFormat12(runs));
+    append(out, recipe.cmapFormat == 4 ? cmapFormat4(runs) : cmapFormat12(runs));
     return out;
 }
 
@@ -620,15 +620,15 @@ Bytes hdmxTable(std::vector<HdmxRecord> records, std::size_t glyphCount) {
     return out;
 }
 
-Bytes os2Table(const TrueTypeSpec& spec) {
+Bytes os2Table(const FontRecipe& recipe) {
     std::uint32_t advanceSum = 0, advanceCount = 0;
-    for (std::size_t i = 0; i < spec.glyphs.size(); ++i)
-        if (advanceOf(spec, i) != 0) advanceSum += advanceOf(spec, i), ++advanceCount;
+    for (std::size_t i = 0; i < recipe.glyphs.size(); ++i)
+        if (advanceOf(recipe, i) != 0) advanceSum += advanceOf(recipe, i), ++advanceCount;
     char32_t firstChar = 0xFFFF, lastChar = 0;
-    for (const auto& [c, glyph] : spec.characters)
+    for (const auto& [c, glyph] : recipe.characters)
         firstChar = std::min(firstChar, c), lastChar = std::max(lastChar, c);
-    if (spec.characters.empty()) firstChar = 0;
-    const std::int32_t em = spec.unitsPerEm;
+    if (recipe.characters.empty()) firstChar = 0;
+    const std::int32_t em = recipe.unitsPerEm;
     Bytes out;
     put16(out, 4);
     put16(out, advanceCount == 0 ? 0 : advanceSum / advanceCount);  // xAvgCharWidth
@@ -645,9 +645,9 @@ Bytes os2Table(const TrueTypeSpec& spec) {
     put16(out, 0x0040);  // REGULAR
     put16(out, static_cast<std::uint32_t>(std::min<char32_t>(firstChar, 0xFFFF)));
     put16(out, static_cast<std::uint32_t>(std::min<char32_t>(lastChar, 0xFFFF)));
-    putS16(out, spec.ascender), putS16(out, spec.descender), putS16(out, 0);
-    put16(out, static_cast<std::uint16_t>(std::max(0, static_cast<int>(spec.ascender))));
-    put16(out, static_cast<std::uint16_t>(std::max(0, -static_cast<int>(spec.descender))));
+    putS16(out, recipe.ascender), putS16(out, recipe.descender), putS16(out, 0);
+    put16(out, static_cast<std::uint16_t>(std::max(0, static_cast<int>(recipe.ascender))));
+    put16(out, static_cast<std::uint16_t>(std::max(0, -static_cast<int>(recipe.descender))));
     put32(out, 1), put32(out, 0);                   // Latin 1
     putS16(out, em / 2), putS16(out, em * 7 / 10);  // sxHeight, sCapHeight
     put16(out, 0), put16(out, ' '), put16(out, 1);  // default char, break char, max context
@@ -723,57 +723,58 @@ Bytes compositeGlyph(const std::vector<Component>& components, std::int16_t xMin
     return out;
 }
 
-std::vector<Table> trueTypeTables(const TrueTypeSpec& spec) {
+std::vector<Table> trueTypeTables(const FontRecipe& recipe) {
     std::vector<GlyphFacts> facts;
-    for (const Bytes& g : spec.glyphs)
+    for (const Bytes& g : recipe.glyphs)
         facts.push_back(glyphFacts(g));
 
     Bytes glyf, loca;
-    for (const Bytes& g : spec.glyphs) {
-        if (spec.longLoca)
+    for (const Bytes& g : recipe.glyphs) {
+        if (recipe.longLoca)
             put32(loca, static_cast<std::uint32_t>(glyf.size()));
         else
             put16(loca, static_cast<std::uint32_t>(glyf.size() / 2));
         append(glyf, g);
-        if (!spec.longLoca && glyf.size() % 2 != 0) glyf.push_back(0);
+        if (!recipe.longLoca && glyf.size() % 2 != 0) glyf.push_back(0);
     }
-    if (!spec.longLoca && glyf.size() > 0x1FFFE)
+    if (!recipe.longLoca && glyf.size() > 0x1FFFE)
         throw std::invalid_argument("glyf too long for short loca");
-    if (spec.longLoca)
+    if (recipe.longLoca)
         put32(loca, static_cast<std::uint32_t>(glyf.size()));
     else
         put16(loca, static_cast<std::uint32_t>(glyf.size() / 2));
 
     std::vector<Table> tables = {
-        {"head", headTable(spec, facts)},
-        {"hhea", hheaTable(spec, facts)},
-        {"maxp", maxpTable(spec, facts)},
-        {"hmtx", hmtxTable(spec, facts)},
+        {"head", headTable(recipe, facts)},
+        {"hhea", hheaTable(recipe, facts)},
+        {"maxp", maxpTable(recipe, facts)},
+        {"hmtx", hmtxTable(recipe, facts)},
         {"loca", loca},
         {"glyf", glyf},
-        {"cmap", cmapTable(spec)},
-        {"OS/2", os2Table(spec)},
+        {"cmap", cmapTable(recipe)},
+        {"OS/2", os2Table(recipe)},
         {"post", postTable()},
         {"name", nameTable({{3, 1, 1033, 1, utf16be("Test")}})},
     };
-    if (!spec.kerning.empty()) tables.push_back({"kern", kernTable(spec.kerning)});
-    if (!spec.hdmx.empty()) tables.push_back({"hdmx", hdmxTable(spec.hdmx, spec.glyphs.size())});
-    for (const auto& [tag, bytes] : {std::pair<const char*, const Bytes&>{"fpgm", spec.fpgm},
-                                     {"prep", spec.prep},
-                                     {"cvt ", spec.cvt}})
+    if (!recipe.kerning.empty()) tables.push_back({"kern", kernTable(recipe.kerning)});
+    if (!recipe.hdmx.empty())
+        tables.push_back({"hdmx", hdmxTable(recipe.hdmx, recipe.glyphs.size())});
+    for (const auto& [tag, bytes] : {std::pair<const char*, const Bytes&>{"fpgm", recipe.fpgm},
+                                     {"prep", recipe.prep},
+                                     {"cvt ", recipe.cvt}})
         if (!bytes.empty()) tables.push_back({tag, bytes});
     std::erase_if(tables, [&](const Table& t) {
-        return std::ranges::any_of(spec.extraTables,
+        return std::ranges::any_of(recipe.extraTables,
                                    [&](const Table& extra) { return extra.tag == t.tag; });
     });
-    tables.insert(tables.end(), spec.extraTables.begin(), spec.extraTables.end());
+    tables.insert(tables.end(), recipe.extraTables.begin(), recipe.extraTables.end());
     std::stable_sort(tables.begin(), tables.end(),
                      [](const Table& a, const Table& b) { return a.tag < b.tag; });
     return tables;
 }
 
-Bytes trueTypeFont(const TrueTypeSpec& spec) {
-    return sfnt(trueTypeTables(spec));
+Bytes trueTypeFont(const FontRecipe& recipe) {
+    return sfnt(trueTypeTables(recipe));
 }
 
 void replaceTable(std::vector<Table>& tables, const std::string& tag, Bytes bytes) {

@@ -119,7 +119,7 @@ struct HdmxRecord {
     std::vector<std::uint8_t> widths;  // one width a glyph; missing entries are 0
 };
 
-struct TrueTypeSpec {
+struct FontRecipe {
     std::uint16_t unitsPerEm = 1000;
     std::int16_t ascender = 800, descender = -200;
     std::vector<Bytes> glyphs = {Bytes{}};  // glyf data per glyph; glyph 0 first; empty = none
@@ -144,8 +144,8 @@ struct TrueTypeSpec {
 // stack of 256 or, when more, every value fpgm, prep and the longest-pushing glyph program push.
 // Throws std::invalid_argument for what the tables cannot hold (format 4 above U+FFFF, a
 // character twice, short loca past 128 KiB, an unknown cmap format).
-std::vector<Table> trueTypeTables(const TrueTypeSpec& spec);
-Bytes trueTypeFont(const TrueTypeSpec& spec);  // sfnt(trueTypeTables(spec))
+std::vector<Table> trueTypeTables(const FontRecipe& recipe);
+Bytes trueTypeFont(const FontRecipe& recipe);  // sfnt(trueTypeTables(recipe))
 
 // Replaces the table with `tag`, or inserts it before the first table with a later tag.
 void replaceTable(std::vector<Table>& tables, const std::string& tag, Bytes bytes);

@@ -119,6 +119,7 @@ struct HdmxRecord {
     std::vector<std::uint8_t> widths;  // one width a glyph; missing entries are 0
 };
 
+// What a test font holds; trueTypeTables() lays it out as tables.
 struct FontRecipe {
     std::uint16_t unitsPerEm = 1000;
     std::int16_t ascender = 800, descender = -200;

@@ -1,7 +1,6 @@
 #include "font/glyph_check.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "font/byte_reader.h"
 
@@ -19,12 +18,6 @@ constexpr std::uint16_t kHaveTwoByTwo = 0x0080;
 
 // Components may lie at most this many levels below the glyph being drawn.
 constexpr int kMaxNesting = 31;
-
-std::string glyphText(const char* pattern, unsigned glyph, unsigned more = 0) {
-    char text[160];
-    std::snprintf(text, sizeof text, pattern, glyph, more);
-    return malformed(text);
-}
 
 // The glyph's nesting below it, checking it and its components; `depth` is how far below the
 // drawn glyph it sits.
@@ -51,7 +44,7 @@ std::expected<int, std::string> walk(const TrueTypeFont& font, GlyphChecks& chec
                 const auto component = components.u16();
                 if (!flags || !component || !components.skip((*flags & kArgsAreWords) ? 4 : 2))
                     return std::unexpected(
-                        glyphText("glyph %u: its components run past its data", glyph));
+                        malformed(glyphName(glyph) + ": its components run past its data"));
                 if (!(*flags & kArgsAreXYValues))
                     return std::unexpected(unsupported("compound glyph transform vector"));
                 const std::size_t transform = (*flags & kHaveScale)      ? 2
@@ -60,7 +53,7 @@ std::expected<int, std::string> walk(const TrueTypeFont& font, GlyphChecks& chec
                                                                          : 0;
                 if (!components.skip(transform))
                     return std::unexpected(
-                        glyphText("glyph %u: its components run past its data", glyph));
+                        malformed(glyphName(glyph) + ": its components run past its data"));
                 auto below = walk(font, checks, *component, depth + 1);
                 if (!below) return std::unexpected(below.error());
                 nesting = std::max(nesting, *below + 1);
@@ -77,26 +70,26 @@ std::expected<int, std::string> walk(const TrueTypeFont& font, GlyphChecks& chec
 
 std::expected<GlyphData, std::string> locateGlyph(const TrueTypeFont& font, std::uint16_t glyph) {
     if (glyph >= font.numGlyphs)
-        return std::unexpected(
-            glyphText("glyph %u is beyond the font's %u glyphs", glyph, font.numGlyphs));
+        return std::unexpected(malformed(glyphName(glyph) + " is beyond the font's " +
+                                         std::to_string(font.numGlyphs) + " glyphs"));
     const auto loca = table(font, Kept::loca);
     std::uint64_t start = 0, end = 0;
     if (font.indexToLocFormat == 0) {
         ByteReader entries(loca, 2 * std::size_t{glyph});
         const auto a = entries.u16(), b = entries.u16();
         if (!a || !b)
-            return std::unexpected(glyphText("glyph %u lies outside the loca table", glyph));
+            return std::unexpected(malformed(glyphName(glyph) + " lies outside the loca table"));
         start = 2u * *a, end = 2u * *b;
     } else {
         ByteReader entries(loca, 4 * std::size_t{glyph});
         const auto a = entries.u32(), b = entries.u32();
         if (!a || !b)
-            return std::unexpected(glyphText("glyph %u lies outside the loca table", glyph));
+            return std::unexpected(malformed(glyphName(glyph) + " lies outside the loca table"));
         start = *a, end = *b;
     }
     if (start + 10 > end) return GlyphData{};
     if (end > table(font, Kept::glyf).size())
-        return std::unexpected(glyphText("glyph %u lies outside the glyf table", glyph));
+        return std::unexpected(malformed(glyphName(glyph) + " lies outside the glyf table"));
     return GlyphData{static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)};
 }
 

@@ -7,7 +7,6 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -107,9 +106,7 @@ std::string glyphError(std::uint16_t glyph, FT_Error error, bool hinted) {
         if (const char* phrase = hintingPhrase(error))
             return std::string(kRasteriserTag) + ": hinting: " + phrase;
     }
-    char text[160];
-    std::snprintf(text, sizeof text, "glyph %u: %s", unsigned{glyph}, freetypeMessage(error));
-    return malformed(text);
+    return malformed(glyphName(glyph) + ": " + freetypeMessage(error));
 }
 
 std::expected<void, std::string> open(Rasteriser& rasteriser) {
@@ -220,10 +217,8 @@ std::expected<void, std::string> drawGlyph(Rasteriser& rasteriser, std::uint16_t
         return {};  // wholly outside the picture
     if (-xMin > kLargestCoordinate || xMax > kLargestCoordinate || -yMin > kLargestCoordinate ||
         yMax > kLargestCoordinate) {
-        char text[160];
-        std::snprintf(text, sizeof text, "glyph %u is too large to draw at this size",
-                      unsigned{glyph});
-        return std::unexpected(unsupported(text));
+        return std::unexpected(
+            unsupported(glyphName(glyph) + " is too large to draw at this size"));
     }
     for (std::size_t i = 0; i < points.size(); ++i) {
         placed[2 * i] += placement.x;

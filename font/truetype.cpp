@@ -230,6 +230,10 @@ std::string unsupported(std::string_view detail) {
     return std::string(kRasteriserTag) + ": unsupported TrueType feature: " + std::string(detail);
 }
 
+std::string glyphName(std::uint16_t glyph) {
+    return "glyph " + std::to_string(glyph);
+}
+
 std::expected<TrueTypeFont, std::string> parseTrueType(std::vector<std::uint8_t> bytes) {
     TrueTypeFont font;
     font.bytes = std::move(bytes);

@@ -63,6 +63,9 @@ inline constexpr std::string_view kRasteriserTag = "truetype";
 std::string malformed(std::string_view detail);    // "truetype: invalid TrueType format: ..."
 std::string unsupported(std::string_view detail);  // "truetype: unsupported TrueType feature: ..."
 
+// "glyph <index>", as the texts about one glyph begin.
+std::string glyphName(std::uint16_t glyph);
+
 // Checks a font the way the rasteriser accepts it (a TrueType font, or the first font of a
 // collection) and keeps its bytes. The error is the text of the first check that failed.
 std::expected<TrueTypeFont, std::string> parseTrueType(std::vector<std::uint8_t> bytes);

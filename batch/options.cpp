@@ -231,12 +231,16 @@ ParseOutcome parseOptions(std::string_view programPath, std::span<const std::str
     return ParseOutcome{};
 }
 
-void parseCommandLine() {
+ParseOutcome parseKeptCommandLine() {
     const std::string programPath = commandLine.empty() ? std::string() : commandLine.front();
     const std::span<const std::string> arguments =
         commandLine.empty() ? std::span<const std::string>()
                             : std::span<const std::string>(commandLine).subspan(1);
-    ParseOutcome outcome = parseOptions(programPath, arguments);
+    return parseOptions(programPath, arguments);
+}
+
+void parseCommandLine() {
+    ParseOutcome outcome = parseKeptCommandLine();
     if (!outcome.message.empty()) platform::writeStderr(outcome.message);
     if (outcome.exitStatus) std::exit(*outcome.exitStatus);
 }

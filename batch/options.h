@@ -38,6 +38,9 @@ ParseOutcome parseOptions(std::string_view programPath, std::span<const std::str
 // The usage text: "Usage of <programPath>:" and one entry per option in name order.
 std::string usageText(std::string_view programPath);
 
+// Parses the kept command line into the options; writes nothing and never ends the program.
+ParseOutcome parseKeptCommandLine();
+
 // Parses the kept command line. After a fault or a help request it writes the message on
 // standard error and ends the program with its status; otherwise it only assigns the options.
 void parseCommandLine();

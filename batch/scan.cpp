@@ -5,10 +5,12 @@
 #include <optional>
 #include <utility>
 
-#include "batch/naming.h"
 #include "batch/paths.h"
+#include "batch/preview_pipeline.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/path.h"
+#include "platform/processors.h"
 
 namespace batch {
 
@@ -75,8 +77,15 @@ std::vector<std::string> collectFontPaths(const std::string& dir) {
 }
 
 void main221(const std::string& dir) {
-    for (const std::string& path : collectFontPaths(dir))
-        ttfRename(path);
+    runBatch(dir, platform::usableProcessors());
+}
+
+void runBatch(const std::string& dir, unsigned workers) {
+    const std::vector<std::string> paths = collectFontPaths(dir);
+    if (paths.empty()) return;
+    PreviewPipeline pipeline(workers, platform::writeStdout, platform::writeStderr);
+    for (const std::string& path : paths)
+        pipeline.handle(path);
 }
 
 }  // namespace batch

@@ -10,7 +10,12 @@ namespace batch {
 std::vector<std::string> collectFontPaths(const std::string& dir);
 
 // The batch for one directory: the whole tree is walked before the first font is renamed, so
-// renamed fonts and new preview files are never met by the walk.
+// renamed fonts and new preview files are never met by the walk. The previews are drawn by one
+// worker thread for each processor the process may run on.
 void main221(const std::string& dir);
+
+// main221 with `workers` worker threads drawing previews side by side; what the user sees does
+// not depend on their number.
+void runBatch(const std::string& dir, unsigned workers);
 
 }  // namespace batch

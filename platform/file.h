@@ -45,4 +45,12 @@ std::expected<std::uint64_t, Error> fileSize(const File& file);
 // Closes the file now; a closed File may be closed again.
 void closeFile(File& file);
 
+// Closes the file now and says whether the system kept everything written to it: some file
+// systems report a full disk or an exceeded quota only here. The file is closed either way.
+// Error text "write <path>: <reason>".
+std::expected<void, Error> closeChecked(File& file);
+
+// Cuts the open file to no bytes at all. Error text "write <path>: <reason>".
+std::expected<void, Error> truncateToEmpty(const File& file);
+
 }  // namespace platform

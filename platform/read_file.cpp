@@ -3,21 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/file.h"
-
 namespace platform {
 
-std::expected<std::vector<std::uint8_t>, ReadFailure> readWholeFile(const std::string& path,
-                                                                    std::size_t limit) {
-    auto file = openForReading(path);
-    if (!file) return std::unexpected(ReadFailure{ReadStep::Open, file.error()});
-
-    std::vector<std::uint8_t> bytes;
-    // The size the file has now: read in one go, without growing the buffer on the way. The
-    // loop still reads on to the true end, should the file have grown meanwhile.
-    std::size_t expected = 0;
-    if (auto size = fileSize(*file))
-        expected = static_cast<std::size_t>(std::min<std::uint64_t>(*size, limit));
+std::expected<void, Error> readWholeFile(const File& file, std::size_t limit,
+                                         std::size_t expectedSize,
+                                         std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    const std::size_t expected = std::min(expectedSize, limit);
     bytes.reserve(expected + 1);
     constexpr std::size_t kChunk = 64 * 1024;
     for (;;) {
@@ -26,17 +18,31 @@ std::expected<std::vector<std::uint8_t>, ReadFailure> readWholeFile(const std::s
         const std::size_t chunk = old < expected ? expected + 1 - old : kChunk;
         const std::size_t wanted = std::min(chunk, limit + 1 - old);
         bytes.resize(old + wanted);
-        auto got = readAt(*file, old, std::span(bytes).subspan(old));
-        if (!got) return std::unexpected(ReadFailure{ReadStep::Read, got.error()});
+        auto got = readAt(file, old, std::span(bytes).subspan(old));
+        if (!got) return std::unexpected(got.error());
         bytes.resize(old + *got);
         if (bytes.size() > limit) {
-            return std::unexpected(ReadFailure{
-                ReadStep::Read,
-                Error{"read " + path + ": file is larger than " + std::to_string(limit) + " bytes",
-                      EFBIG}});
+            return std::unexpected(Error{
+                "read " + file.path + ": file is larger than " + std::to_string(limit) + " bytes",
+                EFBIG});
         }
-        if (*got < wanted) return bytes;  // readAt stops short only at the end of the file
+        if (*got < wanted) return {};  // readAt stops short only at the end of the file
     }
+}
+
+std::expected<std::vector<std::uint8_t>, ReadFailure> readWholeFile(const std::string& path,
+                                                                    std::size_t limit) {
+    auto file = openForReading(path);
+    if (!file) return std::unexpected(ReadFailure{ReadStep::Open, file.error()});
+    // The size the file has now: read in one go, without growing the buffer on the way. The
+    // loop still reads on to the true end, should the file have grown meanwhile.
+    std::size_t expected = 0;
+    if (auto size = fileSize(*file))
+        expected = static_cast<std::size_t>(std::min<std::uint64_t>(*size, limit));
+    std::vector<std::uint8_t> bytes;
+    if (auto read = readWholeFile(*file, limit, expected, bytes); !read)
+        return std::unexpected(ReadFailure{ReadStep::Read, read.error()});
+    return bytes;
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/file.h"
 
 namespace platform {
 
@@ -22,5 +23,13 @@ struct ReadFailure {
 // so that no file can make the caller hold more than it is willing to.
 std::expected<std::vector<std::uint8_t>, ReadFailure> readWholeFile(const std::string& path,
                                                                     std::size_t limit);
+
+// The same for a file already open, into `bytes`, whose old content goes and whose capacity is
+// used again: a caller reading many files keeps one buffer instead of a fresh one per file.
+// `expectedSize` is what the file is thought to hold (its size a moment ago): read in one go.
+// Error text "read <path>: <reason>".
+std::expected<void, Error> readWholeFile(const File& file, std::size_t limit,
+                                         std::size_t expectedSize,
+                                         std::vector<std::uint8_t>& bytes);
 
 }  // namespace platform

@@ -87,9 +87,26 @@ std::expected<std::uint64_t, Error> fileSize(const File& file) {
 }
 
 void closeFile(File& file) {
-    // Nobody acts on a failed close: a reader has nothing to flush, and a preview that could not
-    // be completed is left as it is.
+    // Nobody acts on a failed close here: a reader has nothing to flush, and a written file is
+    // closed with closeChecked.
     if (file.handle >= 0) ::close(static_cast<int>(std::exchange(file.handle, -1)));
+}
+
+std::expected<void, Error> closeChecked(File& file) {
+    if (file.handle < 0) return {};
+    // Retrying after EINTR could close a descriptor that another thread has just been given.
+    if (::close(static_cast<int>(std::exchange(file.handle, -1))) != 0 && errno != EINTR)
+        return std::unexpected(systemError("write " + file.path, errno));
+    return {};
+}
+
+std::expected<void, Error> truncateToEmpty(const File& file) {
+    int result;
+    do {
+        result = ::ftruncate(static_cast<int>(file.handle), 0);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return std::unexpected(systemError("write " + file.path, errno));
+    return {};
 }
 
 }  // namespace platform

@@ -1,24 +1,29 @@
 #include "image/png_write.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace image {
 
-std::expected<std::vector<std::uint8_t>, std::string> zlibDeflate(
+std::expected<std::vector<std::uint8_t>, std::string> libdeflateDeflate(
     std::span<const std::uint8_t> data, int level) {
-    uLongf length = compressBound(static_cast<uLong>(data.size()));
-    std::vector<std::uint8_t> out(length);
-    const int result =
-        compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), level);
-    if (result != Z_OK)
-        return std::unexpected("zlib: compression failed (" + std::to_string(result) + ")");
-    out.resize(length);
-    return out;
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>
+        compressor(libdeflate_alloc_compressor(level), libdeflate_free_compressor);
+    if (!compressor)
+        return std::unexpected("libdeflate: no compressor for level " + std::to_string(level));
+    // The bound is about the size of the input, of which a preview needs a twentieth: left
+    // uninitialised, the untouched rest costs nothing.
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), data.size());
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+    const std::size_t length =
+        libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), buffer.get(), bound);
+    if (length == 0) return std::unexpected(std::string("libdeflate: compression failed"));
+    return std::vector<std::uint8_t>(buffer.get(), buffer.get() + length);
 }
 
 namespace {
@@ -93,11 +98,10 @@ bool writeChunk(const ByteSink& sink, const char (&type)[5], std::span<const std
     std::array<std::uint8_t, 8> head{};
     std::copy(length.begin(), length.end(), head.begin());
     std::copy(type, type + 4, head.begin() + 4);
-    uLong crc = crc32(0, head.data() + 4, 4);
-    // zlib takes a null buffer as a request for the initial value, so skip empty data.
-    if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
-    return sink(head) && (data.empty() || sink(data)) &&
-           sink(bigEndian(static_cast<std::uint32_t>(crc)));
+    std::uint32_t crc = libdeflate_crc32(0, head.data() + 4, 4);
+    // A null buffer asks for the initial value, so empty data is skipped.
+    if (!data.empty()) crc = libdeflate_crc32(crc, data.data(), data.size());
+    return sink(head) && (data.empty() || sink(data)) && sink(bigEndian(crc));
 }
 
 }  // namespace

@@ -12,11 +12,13 @@
 namespace image {
 
 // Turns bytes into one zlib stream at a compression level (0 to 9). The PNG writer takes it
-// as a parameter so that another compressor can stand in for zlib.
+// as a parameter so that another compressor can stand in for libdeflate.
 using Deflate = std::expected<std::vector<std::uint8_t>, std::string> (*)(
     std::span<const std::uint8_t> data, int level);
 
-std::expected<std::vector<std::uint8_t>, std::string> zlibDeflate(
+// libdeflate's zlib stream: at level 6 it writes the same header as zlib (78 9C) in about half
+// of zlib's time, for a stream about 2 % longer.
+std::expected<std::vector<std::uint8_t>, std::string> libdeflateDeflate(
     std::span<const std::uint8_t> data, int level);
 
 // Receives the file piece by piece; returning false stops the writing.
@@ -42,7 +44,7 @@ std::vector<std::uint8_t> filteredImageData(const Canvas& canvas);
 // else 6, no interlace), the filtered data as one zlib stream at level 6 in IDAT chunks of at
 // most 32768 bytes, IEND; nothing else.
 std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& sink,
-                                          Deflate deflate = zlibDeflate);
+                                          Deflate deflate = libdeflateDeflate);
 
 inline constexpr std::size_t kMaxIdatLength = 32768;
 

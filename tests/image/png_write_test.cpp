@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdint>
@@ -17,7 +18,7 @@ using image::Canvas;
 using image::Filter;
 
 std::vector<std::uint8_t> encode(const Canvas& canvas,
-                                 image::Deflate deflate = image::zlibDeflate) {
+                                 image::Deflate deflate = image::libdeflateDeflate) {
     std::vector<std::uint8_t> file;
     auto written = image::writePng(
         canvas,
@@ -156,9 +157,15 @@ TEST(WritePng, ChunkLayoutIsIhdrIdatsIend) {
 
 TEST(WritePng, TheDeflateStepCanBeReplacedAndSinkFailuresAreReported) {
     const Canvas c = previewLike(false);
-    // Stored blocks stand in for another compressor: the file differs but reads the same.
-    const image::Deflate stored = [](std::span<const std::uint8_t> data, int) {
-        return image::zlibDeflate(data, 0);
+    // zlib's stored blocks stand in for another compressor: the file differs but reads the same.
+    const image::Deflate stored = [](std::span<const std::uint8_t> data, int)
+        -> std::expected<std::vector<std::uint8_t>, std::string> {
+        uLongf length = compressBound(static_cast<uLong>(data.size()));
+        std::vector<std::uint8_t> out(length);
+        if (compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), 0) != Z_OK)
+            return std::unexpected(std::string("zlib failed"));
+        out.resize(length);
+        return out;
     };
     const auto file = encode(c, stored);
     EXPECT_GT(file.size(), c.pixels.size() * 3 / 4);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "image/png_filter.h"
 
 namespace image {
 
@@ -17,21 +18,12 @@ using Deflate = std::expected<std::vector<std::uint8_t>, std::string> (*)(
     std::span<const std::uint8_t> data, int level);
 
 // libdeflate's zlib stream: at level 6 it writes the same header as zlib (78 9C) in about half
-// of zlib's time, for a stream about 2 % longer.
+// of zlib's time, for a stream of about the same length.
 std::expected<std::vector<std::uint8_t>, std::string> libdeflateDeflate(
     std::span<const std::uint8_t> data, int level);
 
 // Receives the file piece by piece; returning false stops the writing.
 using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
-
-enum class Filter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
-
-// The filter whose output for `row`, read as signed bytes, has the smallest sum of absolute
-// values; tried in the order Up, Paeth, None, Sub, Average, the earlier kept on a tie.
-// `previous` is the row above, as long as `row` (zeros for the first row); `bpp` is the
-// number of bytes a pixel. Allocates nothing.
-Filter chooseFilter(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
-                    int bpp);
 
 // True when every pixel has alpha 255: the picture is then written without alpha.
 bool isOpaque(const Canvas& canvas);

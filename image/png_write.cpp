@@ -10,20 +10,37 @@
 
 namespace image {
 
+namespace {
+
+// What one thread keeps from one picture to the next: the compressor, with its tables, and
+// the buffers of the filtered rows and of the stream. A preview needs some megabytes of them,
+// which would otherwise come fresh from the system, page by page, for every picture.
+struct Compressor {
+    int level = -1;
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor{
+        nullptr, libdeflate_free_compressor};
+};
+thread_local Compressor kept;
+thread_local std::vector<std::uint8_t> streamBuffer;
+thread_local std::vector<std::uint8_t> filteredBuffer;
+
+}  // namespace
+
 std::expected<std::vector<std::uint8_t>, std::string> libdeflateDeflate(
     std::span<const std::uint8_t> data, int level) {
-    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>
-        compressor(libdeflate_alloc_compressor(level), libdeflate_free_compressor);
-    if (!compressor)
+    if (kept.level != level || !kept.compressor) {
+        kept.compressor.reset(libdeflate_alloc_compressor(level));
+        kept.level = level;
+    }
+    if (!kept.compressor)
         return std::unexpected("libdeflate: no compressor for level " + std::to_string(level));
-    // The bound is about the size of the input, of which a preview needs a twentieth: left
-    // uninitialised, the untouched rest costs nothing.
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), data.size());
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
-    const std::size_t length =
-        libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), buffer.get(), bound);
+    const std::size_t bound = libdeflate_zlib_compress_bound(kept.compressor.get(), data.size());
+    if (streamBuffer.size() < bound) streamBuffer.resize(bound);
+    const std::size_t length = libdeflate_zlib_compress(kept.compressor.get(), data.data(),
+                                                        data.size(), streamBuffer.data(), bound);
     if (length == 0) return std::unexpected(std::string("libdeflate: compression failed"));
-    return std::vector<std::uint8_t>(buffer.get(), buffer.get() + length);
+    return std::vector<std::uint8_t>(streamBuffer.begin(),
+                                     streamBuffer.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
 namespace {
@@ -100,11 +117,16 @@ void rgbaRow(std::span<const std::uint8_t> pixels, std::span<std::uint8_t> out) 
     }
 }
 
-std::vector<std::uint8_t> filteredImageData(const Canvas& canvas, bool opaque) {
+std::size_t filteredLength(const Canvas& canvas, bool opaque) {
+    return (static_cast<std::size_t>(canvas.width) * (opaque ? 3 : 4) + 1) *
+           static_cast<std::size_t>(canvas.height);
+}
+
+// Fills `out`, filteredLength() bytes long.
+void filterImage(const Canvas& canvas, bool opaque, std::span<std::uint8_t> out) {
     const std::size_t bpp = opaque ? 3 : 4;
     const auto width = static_cast<std::size_t>(canvas.width);
     const std::size_t rowLength = width * bpp;
-    std::vector<std::uint8_t> out((rowLength + 1) * static_cast<std::size_t>(canvas.height));
     // Two raw rows, swapped as the rows go by: nothing is allocated per row.
     std::vector<std::uint8_t> current(rowLength), previous(rowLength, 0);
     const std::span<const std::uint8_t> pixels = canvas.pixels;
@@ -115,12 +137,11 @@ std::vector<std::uint8_t> filteredImageData(const Canvas& canvas, bool opaque) {
         else
             rgbaRow(canvasRow, current);
         const Filter filter = chooseFilter(current, previous, static_cast<int>(bpp));
-        const auto outRow = std::span(out).subspan(y * (rowLength + 1), rowLength + 1);
+        const auto outRow = out.subspan(y * (rowLength + 1), rowLength + 1);
         outRow[0] = static_cast<std::uint8_t>(filter);
         applyFilter(filter, current, previous, static_cast<int>(bpp), outRow.subspan(1));
         current.swap(previous);
     }
-    return out;
 }
 
 }  // namespace
@@ -130,7 +151,10 @@ bool isOpaque(const Canvas& canvas) {
 }
 
 std::vector<std::uint8_t> filteredImageData(const Canvas& canvas) {
-    return filteredImageData(canvas, isOpaque(canvas));
+    const bool opaque = isOpaque(canvas);
+    std::vector<std::uint8_t> out(filteredLength(canvas, opaque));
+    filterImage(canvas, opaque, out);
+    return out;
 }
 
 std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& sink,
@@ -138,7 +162,11 @@ std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& 
     static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P',  'N',  'G',
                                                                '\r', '\n', 0x1a, '\n'};
     const bool opaque = isOpaque(canvas);
-    auto compressed = deflate(filteredImageData(canvas, opaque), 6);
+    const std::size_t filteredBytes = filteredLength(canvas, opaque);
+    if (filteredBuffer.size() < filteredBytes) filteredBuffer.resize(filteredBytes);
+    const auto filtered = std::span(filteredBuffer).first(filteredBytes);
+    filterImage(canvas, opaque, filtered);
+    auto compressed = deflate(filtered, 6);
     if (!compressed) return std::unexpected(compressed.error());
 
     // Width, height, bit depth 8, RGB or RGBA, deflate, adaptive filtering, no interlace.

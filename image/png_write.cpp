@@ -1,87 +1,49 @@
 #include "image/png_write.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 namespace image {
 
-std::expected<std::vector<std::uint8_t>, std::string> zlibDeflate(
+namespace {
+
+// What one thread keeps from one picture to the next: the compressor, with its tables, and
+// the buffers of the filtered rows and of the stream. A preview needs some megabytes of them,
+// which would otherwise come fresh from the system, page by page, for every picture.
+struct Compressor {
+    int level = -1;
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor{
+        nullptr, libdeflate_free_compressor};
+};
+thread_local Compressor kept;
+thread_local std::vector<std::uint8_t> streamBuffer;
+thread_local std::vector<std::uint8_t> filteredBuffer;
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> libdeflateDeflate(
     std::span<const std::uint8_t> data, int level) {
-    uLongf length = compressBound(static_cast<uLong>(data.size()));
-    std::vector<std::uint8_t> out(length);
-    const int result =
-        compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), level);
-    if (result != Z_OK)
-        return std::unexpected("zlib: compression failed (" + std::to_string(result) + ")");
-    out.resize(length);
-    return out;
+    if (kept.level != level || !kept.compressor) {
+        kept.compressor.reset(libdeflate_alloc_compressor(level));
+        kept.level = level;
+    }
+    if (!kept.compressor)
+        return std::unexpected("libdeflate: no compressor for level " + std::to_string(level));
+    const std::size_t bound = libdeflate_zlib_compress_bound(kept.compressor.get(), data.size());
+    if (streamBuffer.size() < bound) streamBuffer.resize(bound);
+    const std::size_t length = libdeflate_zlib_compress(kept.compressor.get(), data.data(),
+                                                        data.size(), streamBuffer.data(), bound);
+    if (length == 0) return std::unexpected(std::string("libdeflate: compression failed"));
+    return std::vector<std::uint8_t>(streamBuffer.begin(),
+                                     streamBuffer.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
 namespace {
-
-int paeth(int left, int up, int upLeft) {
-    const int p = left + up - upLeft;
-    const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
-    if (pa <= pb && pa <= pc) return left;
-    if (pb <= pc) return up;
-    return upLeft;
-}
-
-// Byte `raw` less what filter F predicts for it from its neighbours: the byte one pixel to the
-// left, the byte above, and the byte above that left one (0 outside the picture).
-template <Filter F>
-inline std::uint8_t filterByte(int raw, int left, int up, int upLeft) {
-    int predicted = 0;
-    if constexpr (F == Filter::Sub) predicted = left;
-    if constexpr (F == Filter::Up) predicted = up;
-    if constexpr (F == Filter::Average) predicted = (left + up) / 2;
-    if constexpr (F == Filter::Paeth) predicted = paeth(left, up, upLeft);
-    return static_cast<std::uint8_t>(raw - predicted);
-}
-
-// Hands `emit` each byte of `row` filtered with F. One loop per filter, with the first pixel
-// apart, keeps every test out of the inner loop.
-template <Filter F, typename Emit>
-inline void filterRow(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
-                      std::size_t bpp, Emit&& emit) {
-    const std::size_t length = row.size(), head = std::min(bpp, length);
-    for (std::size_t i = 0; i < head; ++i)
-        emit(i, filterByte<F>(row[i], 0, previous[i], 0));
-    for (std::size_t i = head; i < length; ++i)
-        emit(i, filterByte<F>(row[i], row[i - bpp], previous[i], previous[i - bpp]));
-}
-
-template <Filter F>
-long signedSum(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
-               std::size_t bpp) {
-    long sum = 0;
-    filterRow<F>(row, previous, bpp, [&sum](std::size_t, std::uint8_t b) {
-        sum += std::abs(static_cast<std::int8_t>(b));
-    });
-    return sum;
-}
-
-// Writes `row` filtered with `filter` to `out`, which has room for the row.
-void applyFilter(Filter filter, std::span<const std::uint8_t> row,
-                 std::span<const std::uint8_t> previous, std::size_t bpp, std::uint8_t* out) {
-    const auto put = [out](std::size_t i, std::uint8_t b) { out[i] = b; };
-    switch (filter) {
-        case Filter::None:
-            return filterRow<Filter::None>(row, previous, bpp, put);
-        case Filter::Sub:
-            return filterRow<Filter::Sub>(row, previous, bpp, put);
-        case Filter::Up:
-            return filterRow<Filter::Up>(row, previous, bpp, put);
-        case Filter::Average:
-            return filterRow<Filter::Average>(row, previous, bpp, put);
-        case Filter::Paeth:
-            return filterRow<Filter::Paeth>(row, previous, bpp, put);
-    }
-}
 
 std::array<std::uint8_t, 4> bigEndian(std::uint32_t value) {
     return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
@@ -93,73 +55,105 @@ bool writeChunk(const ByteSink& sink, const char (&type)[5], std::span<const std
     std::array<std::uint8_t, 8> head{};
     std::copy(length.begin(), length.end(), head.begin());
     std::copy(type, type + 4, head.begin() + 4);
-    uLong crc = crc32(0, head.data() + 4, 4);
-    // zlib takes a null buffer as a request for the initial value, so skip empty data.
-    if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
-    return sink(head) && (data.empty() || sink(data)) &&
-           sink(bigEndian(static_cast<std::uint32_t>(crc)));
+    std::uint32_t crc = libdeflate_crc32(0, head.data() + 4, 4);
+    // A null buffer asks for the initial value, so empty data is skipped.
+    if (!data.empty()) crc = libdeflate_crc32(crc, data.data(), data.size());
+    return sink(head) && (data.empty() || sink(data)) && sink(bigEndian(crc));
 }
 
 }  // namespace
 
-Filter chooseFilter(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
-                    int bpp) {
-    const auto step = static_cast<std::size_t>(bpp);
-    const std::pair<Filter, long> tried[] = {
-        {Filter::Up, signedSum<Filter::Up>(row, previous, step)},
-        {Filter::Paeth, signedSum<Filter::Paeth>(row, previous, step)},
-        {Filter::None, signedSum<Filter::None>(row, previous, step)},
-        {Filter::Sub, signedSum<Filter::Sub>(row, previous, step)},
-        {Filter::Average, signedSum<Filter::Average>(row, previous, step)},
-    };
-    std::pair<Filter, long> best = tried[0];
-    for (const auto& t : tried)
-        if (t.second < best.second) best = t;  // strictly less: a tie keeps the earlier
-    return best.first;
+namespace {
+
+// Pixels checked between two looks at whether all were opaque: a trip count the compiler knows.
+constexpr std::size_t kPixelBlock = 64;
+
+// True when every pixel of these (four bytes each) has alpha 255.
+bool allOpaque(std::span<const std::uint8_t> pixels) {
+    const std::size_t count = pixels.size() / 4;
+    std::size_t x = 0;
+    for (; count - x >= kPixelBlock; x += kPixelBlock) {
+        std::uint8_t alpha = 255;
+        for (std::size_t k = x; k < x + kPixelBlock; ++k)
+            alpha &= pixels[4 * k + 3];
+        if (alpha != 255) return false;
+    }
+    for (; x < count; ++x)
+        if (pixels[4 * x + 3] != 255) return false;
+    return true;
 }
 
+// The colour of each pixel, alpha left out. Each pixel's four bytes are copied at once; the
+// fourth lands where the next pixel's red goes, and is overwritten by it.
+void rgbRow(std::span<const std::uint8_t> pixels, std::span<std::uint8_t> out) {
+    const std::size_t width = pixels.size() / 4;
+    if (width == 0) return;
+    for (std::size_t x = 0; x + 1 < width; ++x)
+        std::memcpy(&out[3 * x], &pixels[4 * x], 4);
+    std::memcpy(&out[3 * (width - 1)], &pixels[4 * (width - 1)], 3);
+}
+
+// Each pixel with its colour divided back by alpha.
+void rgbaRow(std::span<const std::uint8_t> pixels, std::span<std::uint8_t> out) {
+    // Most rows of a picture with some transparency are opaque: nothing to divide.
+    if (allOpaque(pixels)) {
+        std::copy(pixels.begin(), pixels.end(), out.begin());
+        return;
+    }
+    for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+        const unsigned a = pixels[i + 3];
+        if (a == 255) {
+            std::copy_n(&pixels[i], 4, &out[i]);
+        } else if (a == 0) {
+            std::fill_n(&out[i], 4, 0);
+        } else {
+            // Back from premultiplied colour, rounded to the nearest value.
+            for (std::size_t c = 0; c < 3; ++c) {
+                const unsigned v = (pixels[i + c] * 255u + a / 2) / a;
+                out[i + c] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
+            }
+            out[i + 3] = static_cast<std::uint8_t>(a);
+        }
+    }
+}
+
+std::size_t filteredLength(const Canvas& canvas, bool opaque) {
+    return (static_cast<std::size_t>(canvas.width) * (opaque ? 3 : 4) + 1) *
+           static_cast<std::size_t>(canvas.height);
+}
+
+// Fills `out`, filteredLength() bytes long.
+void filterImage(const Canvas& canvas, bool opaque, std::span<std::uint8_t> out) {
+    const std::size_t bpp = opaque ? 3 : 4;
+    const auto width = static_cast<std::size_t>(canvas.width);
+    const std::size_t rowLength = width * bpp;
+    // Two raw rows, swapped as the rows go by: nothing is allocated per row.
+    std::vector<std::uint8_t> current(rowLength), previous(rowLength, 0);
+    const std::span<const std::uint8_t> pixels = canvas.pixels;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(canvas.height); ++y) {
+        const auto canvasRow = pixels.subspan(y * width * 4, width * 4);
+        if (opaque)
+            rgbRow(canvasRow, current);
+        else
+            rgbaRow(canvasRow, current);
+        const Filter filter = chooseFilter(current, previous, static_cast<int>(bpp));
+        const auto outRow = out.subspan(y * (rowLength + 1), rowLength + 1);
+        outRow[0] = static_cast<std::uint8_t>(filter);
+        applyFilter(filter, current, previous, static_cast<int>(bpp), outRow.subspan(1));
+        current.swap(previous);
+    }
+}
+
+}  // namespace
+
 bool isOpaque(const Canvas& canvas) {
-    for (std::size_t i = 3; i < canvas.pixels.size(); i += 4)
-        if (canvas.pixels[i] != 255) return false;
-    return true;
+    return allOpaque(canvas.pixels);
 }
 
 std::vector<std::uint8_t> filteredImageData(const Canvas& canvas) {
     const bool opaque = isOpaque(canvas);
-    const std::size_t bpp = opaque ? 3 : 4;
-    const auto width = static_cast<std::size_t>(canvas.width);
-    const std::size_t rowLength = width * bpp;
-    std::vector<std::uint8_t> out((rowLength + 1) * static_cast<std::size_t>(canvas.height));
-    std::uint8_t* next = out.data();
-    // Two raw rows, swapped as the rows go by: nothing is allocated per row.
-    std::vector<std::uint8_t> current(rowLength), previous(rowLength, 0);
-    for (int y = 0; y < canvas.height; ++y) {
-        const std::uint8_t* p = &canvas.pixels[static_cast<std::size_t>(y) * width * 4];
-        for (std::size_t x = 0; x < width; ++x, p += 4) {
-            std::uint8_t* q = &current[x * bpp];
-            const unsigned a = p[3];
-            if (opaque) {
-                q[0] = p[0], q[1] = p[1], q[2] = p[2];
-            } else if (a == 255) {
-                // Most of a picture with some transparency is opaque: nothing to divide.
-                q[0] = p[0], q[1] = p[1], q[2] = p[2], q[3] = 255;
-            } else if (a == 0) {
-                q[0] = q[1] = q[2] = q[3] = 0;
-            } else {
-                // Back from premultiplied colour, rounded to the nearest value.
-                for (int c = 0; c < 3; ++c) {
-                    const unsigned v = (p[c] * 255u + a / 2) / a;
-                    q[c] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
-                }
-                q[3] = static_cast<std::uint8_t>(a);
-            }
-        }
-        const Filter filter = chooseFilter(current, previous, static_cast<int>(bpp));
-        *next++ = static_cast<std::uint8_t>(filter);
-        applyFilter(filter, current, previous, bpp, next);
-        next += rowLength;
-        current.swap(previous);
-    }
+    std::vector<std::uint8_t> out(filteredLength(canvas, opaque));
+    filterImage(canvas, opaque, out);
     return out;
 }
 
@@ -167,7 +161,12 @@ std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& 
                                           Deflate deflate) {
     static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P',  'N',  'G',
                                                                '\r', '\n', 0x1a, '\n'};
-    auto compressed = deflate(filteredImageData(canvas), 6);
+    const bool opaque = isOpaque(canvas);
+    const std::size_t filteredBytes = filteredLength(canvas, opaque);
+    if (filteredBuffer.size() < filteredBytes) filteredBuffer.resize(filteredBytes);
+    const auto filtered = std::span(filteredBuffer).first(filteredBytes);
+    filterImage(canvas, opaque, filtered);
+    auto compressed = deflate(filtered, 6);
     if (!compressed) return std::unexpected(compressed.error());
 
     // Width, height, bit depth 8, RGB or RGBA, deflate, adaptive filtering, no interlace.
@@ -177,7 +176,7 @@ std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& 
     std::copy(width.begin(), width.end(), header.begin());
     std::copy(height.begin(), height.end(), header.begin() + 4);
     header[8] = 8;
-    header[9] = isOpaque(canvas) ? 2 : 6;
+    header[9] = opaque ? 2 : 6;
 
     const auto failed = [] { return std::unexpected(std::string("png: writing failed")); };
     if (!sink(kSignature) || !writeChunk(sink, "IHDR", header)) return failed();

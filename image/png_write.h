@@ -8,28 +8,22 @@
 #include <vector>
 
 #include "image/image.h"
+#include "image/png_filter.h"
 
 namespace image {
 
 // Turns bytes into one zlib stream at a compression level (0 to 9). The PNG writer takes it
-// as a parameter so that another compressor can stand in for zlib.
+// as a parameter so that another compressor can stand in for libdeflate.
 using Deflate = std::expected<std::vector<std::uint8_t>, std::string> (*)(
     std::span<const std::uint8_t> data, int level);
 
-std::expected<std::vector<std::uint8_t>, std::string> zlibDeflate(
+// libdeflate's zlib stream: at level 6 it writes the same header as zlib (78 9C) in about half
+// of zlib's time, for a stream of about the same length.
+std::expected<std::vector<std::uint8_t>, std::string> libdeflateDeflate(
     std::span<const std::uint8_t> data, int level);
 
 // Receives the file piece by piece; returning false stops the writing.
 using ByteSink = std::function<bool(std::span<const std::uint8_t>)>;
-
-enum class Filter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
-
-// The filter whose output for `row`, read as signed bytes, has the smallest sum of absolute
-// values; tried in the order Up, Paeth, None, Sub, Average, the earlier kept on a tie.
-// `previous` is the row above, as long as `row` (zeros for the first row); `bpp` is the
-// number of bytes a pixel. Allocates nothing.
-Filter chooseFilter(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
-                    int bpp);
 
 // True when every pixel has alpha 255: the picture is then written without alpha.
 bool isOpaque(const Canvas& canvas);
@@ -42,7 +36,7 @@ std::vector<std::uint8_t> filteredImageData(const Canvas& canvas);
 // else 6, no interlace), the filtered data as one zlib stream at level 6 in IDAT chunks of at
 // most 32768 bytes, IEND; nothing else.
 std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& sink,
-                                          Deflate deflate = zlibDeflate);
+                                          Deflate deflate = libdeflateDeflate);
 
 inline constexpr std::size_t kMaxIdatLength = 32768;
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -17,7 +21,7 @@ using image::Canvas;
 using image::Filter;
 
 std::vector<std::uint8_t> encode(const Canvas& canvas,
-                                 image::Deflate deflate = image::zlibDeflate) {
+                                 image::Deflate deflate = image::libdeflateDeflate) {
     std::vector<std::uint8_t> file;
     auto written = image::writePng(
         canvas,
@@ -156,9 +160,15 @@ TEST(WritePng, ChunkLayoutIsIhdrIdatsIend) {
 
 TEST(WritePng, TheDeflateStepCanBeReplacedAndSinkFailuresAreReported) {
     const Canvas c = previewLike(false);
-    // Stored blocks stand in for another compressor: the file differs but reads the same.
-    const image::Deflate stored = [](std::span<const std::uint8_t> data, int) {
-        return image::zlibDeflate(data, 0);
+    // zlib's stored blocks stand in for another compressor: the file differs but reads the same.
+    const image::Deflate stored = [](std::span<const std::uint8_t> data, int)
+        -> std::expected<std::vector<std::uint8_t>, std::string> {
+        uLongf length = compressBound(static_cast<uLong>(data.size()));
+        std::vector<std::uint8_t> out(length);
+        if (compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), 0) != Z_OK)
+            return std::unexpected(std::string("zlib failed"));
+        out.resize(length);
+        return out;
     };
     const auto file = encode(c, stored);
     EXPECT_GT(file.size(), c.pixels.size() * 3 / 4);
@@ -199,6 +209,122 @@ TEST(ChooseFilter, SmallestSumOfSignedBytesWinsInTheOrderUpPaethNoneSubAverage) 
     const std::vector<std::uint8_t> other = {0, 255, 0, 255, 0, 255, 0, 255, 0};
     EXPECT_EQ(image::chooseFilter(repeated, other, 3), Filter::Sub);   // 500 500 498 166 634
     EXPECT_EQ(image::chooseFilter(repeated, other, 1), Filter::None);  // 500 500 498 748 647
+}
+
+// The filter rule written out byte by byte, as the PNG format defines the filters, to hold the
+// writer's faster choice against.
+int predicted(Filter filter, int left, int up, int upLeft) {
+    switch (filter) {
+        case Filter::None:
+            return 0;
+        case Filter::Sub:
+            return left;
+        case Filter::Up:
+            return up;
+        case Filter::Average:
+            return (left + up) / 2;
+        case Filter::Paeth: {
+            const int p = left + up - upLeft;
+            const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
+            if (pa <= pb && pa <= pc) return left;
+            if (pb <= pc) return up;
+            return upLeft;
+        }
+    }
+    return 0;
+}
+
+std::vector<std::uint8_t> filteredByRule(Filter filter, const std::vector<std::uint8_t>& row,
+                                         const std::vector<std::uint8_t>& previous,
+                                         std::size_t bpp) {
+    std::vector<std::uint8_t> out(row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const int left = i >= bpp ? row[i - bpp] : 0;
+        const int upLeft = i >= bpp ? previous[i - bpp] : 0;
+        out[i] = static_cast<std::uint8_t>(row[i] - predicted(filter, left, previous[i], upLeft));
+    }
+    return out;
+}
+
+TEST(ChooseFilter, AgreesWithTheRuleOnRowsOfEveryLengthAndKindTiesIncluded) {
+    constexpr Filter kOrder[] = {Filter::Up, Filter::Paeth, Filter::None, Filter::Sub,
+                                 Filter::Average};
+    std::mt19937 random(17);
+    const auto below = [&](unsigned n) { return static_cast<int>(random() % n); };
+    // Kinds of row pairs: noise; near-flat rows, where sums often tie; equal rows, where Up
+    // sums to 0; white with dark runs, like text; and a ramp that Sub and Average follow.
+    const auto makeRows = [&](int kind, std::size_t length) {
+        std::vector<std::uint8_t> row(length), previous(length);
+        for (std::size_t i = 0; i < length; ++i) {
+            const int base = kind == 4 ? static_cast<int>(i * 3) : 255 * (below(8) != 0);
+            const int values[][2] = {{below(256), below(256)},
+                                     {below(3), below(3)},
+                                     {base, base},
+                                     {below(5) == 0 ? below(256) : 255, below(5) == 0 ? 0 : 255},
+                                     {base + below(3), base - 3 + below(2)}};
+            row[i] = static_cast<std::uint8_t>(values[kind][0]);
+            previous[i] = static_cast<std::uint8_t>(values[kind][1]);
+        }
+        return std::pair(row, previous);
+    };
+    int ties = 0, closeCalls = 0, checked = 0;
+    for (std::size_t bpp : {1u, 2u, 3u, 4u, 6u, 8u}) {
+        for (std::size_t pixels : {1u, 2u, 15u, 16u, 17u, 21u, 22u, 64u, 65u, 200u, 900u}) {
+            for (int kind = 0; kind < 5; ++kind) {
+                for (int repeat = 0; repeat < 4; ++repeat) {
+                    const auto [row, previous] = makeRows(kind, pixels * bpp);
+                    std::vector<long> sums;
+                    for (Filter f : kOrder) {
+                        const auto filtered = filteredByRule(f, row, previous, bpp);
+                        std::vector<std::uint8_t> applied(row.size());
+                        image::applyFilter(f, row, previous, static_cast<int>(bpp), applied);
+                        ASSERT_EQ(applied, filtered) << static_cast<int>(f) << " " << bpp;
+                        long sum = 0;
+                        for (std::uint8_t b : filtered)
+                            sum += std::abs(static_cast<std::int8_t>(b));
+                        sums.push_back(sum);
+                    }
+                    const auto least = std::min_element(sums.begin(), sums.end());
+                    const Filter want = kOrder[least - sums.begin()];
+                    ASSERT_EQ(image::chooseFilter(row, previous, static_cast<int>(bpp)), want)
+                        << "bpp " << bpp << ", " << pixels << " pixels, kind " << kind;
+                    ++checked;
+                    const long runnerUp = [&] {
+                        long next = LONG_MAX;
+                        for (std::size_t i = 0; i < sums.size(); ++i)
+                            if (sums.begin() + static_cast<long>(i) != least)
+                                next = std::min(next, sums[i]);
+                        return next;
+                    }();
+                    ties += runnerUp == *least;
+                    closeCalls += runnerUp == *least + 1;
+                }
+            }
+        }
+    }
+    // The rows must have tried the tie rule and winners by a single unit, not just clear wins.
+    EXPECT_EQ(checked, 6 * 11 * 5 * 4);
+    EXPECT_GT(ties, 100);
+    EXPECT_GT(closeCalls, 10);
+}
+
+TEST(IsOpaque, OneTranslucentPixelAnywhereMakesTheCanvasTranslucent) {
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{1, 1}, Case{63, 1}, Case{64, 1}, Case{65, 3}, Case{900, 900}}) {
+        Canvas canvas = image::makeCanvas(c.width, c.height);
+        image::fillSource(canvas, {0, 0, c.width, c.height}, {9, 9, 9, 255});
+        EXPECT_TRUE(image::isOpaque(canvas)) << c.width << "x" << c.height;
+        const std::size_t count = canvas.pixels.size() / 4;
+        for (std::size_t pixel : {std::size_t{0}, std::size_t{62}, std::size_t{63},
+                                  std::size_t{64}, count / 2, count - 1}) {
+            if (pixel >= count) continue;
+            canvas.pixels[pixel * 4 + 3] = 254;
+            EXPECT_FALSE(image::isOpaque(canvas)) << c.width << "x" << c.height << " " << pixel;
+            canvas.pixels[pixel * 4 + 3] = 255;
+        }
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// Time to encode one preview picture, next to zlib alone on the same filtered bytes, so that
-// the cost of the filter choice and the chunking shows. A path given after the benchmark's own
-// flags receives the encoded picture, for a look at what was measured.
+// Time to encode one preview picture, next to its compressor alone (and zlib, the one it
+// replaced) on the same filtered bytes, so that the cost of the filter choice and the chunking
+// shows. A path given after the benchmark's own flags receives the encoded picture, for a look
+// at what was measured.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <zlib.h>
 
 #include <cstdio>
 #include <fstream>
@@ -100,21 +102,36 @@ void FilterRows(benchmark::State& state) {
         benchmark::DoNotOptimize(image::filteredImageData(canvas()));
 }
 
-void ZlibOnSameFilteredBytes(benchmark::State& state) {
+// zlib's one-call compression into a buffer of its bound, as the writer used before libdeflate.
+std::expected<std::vector<std::uint8_t>, std::string> zlibDeflate(
+    std::span<const std::uint8_t> data, int level) {
+    uLongf length = compressBound(static_cast<uLong>(data.size()));
+    std::vector<std::uint8_t> out(length);
+    if (compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), level) !=
+        Z_OK) {
+        return std::unexpected(std::string("zlib: compression failed"));
+    }
+    out.resize(length);
+    return out;
+}
+
+void DeflateFilteredBytes(benchmark::State& state, image::Deflate deflate) {
     const std::vector<std::uint8_t> filtered = image::filteredImageData(canvas());
     std::size_t compressed = 0;
     for (auto _ : state) {
-        auto stream = image::zlibDeflate(filtered, 6);
+        auto stream = deflate(filtered, 6);
         compressed = stream ? stream->size() : 0;
         benchmark::DoNotOptimize(stream);
     }
     state.counters["filtered_bytes"] = static_cast<double>(filtered.size());
-    state.counters["zlib_bytes"] = static_cast<double>(compressed);
+    state.counters["stream_bytes"] = static_cast<double>(compressed);
 }
 
 BENCHMARK(WritePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(ZlibOnSameFilteredBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeflateFilteredBytes, libdeflate, image::libdeflateDeflate)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeflateFilteredBytes, zlib, zlibDeflate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

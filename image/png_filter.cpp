@@ -1,0 +1,131 @@
+#include "image/png_filter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace image {
+
+namespace {
+
+// Bytes filtered between two looks at whether a filter can still win. The loops over one
+// block have a trip count the compiler knows, so that it vectorises them even at -O2.
+constexpr std::size_t kBlock = 64;
+
+// The Paeth predictor: of left, up and upLeft the one nearest to left + up - upLeft, ties
+// going to left, then to up. Written with selects instead of branches, so that it vectorises.
+inline int paeth(int left, int up, int upLeft) {
+    const int toLeft = std::abs(up - upLeft);
+    const int toUp = std::abs(left - upLeft);
+    const int toUpLeft = std::abs(left + up - 2 * upLeft);
+    const int nearer = toUp < toLeft ? up : left;
+    return toUpLeft < std::min(toLeft, toUp) ? upLeft : nearer;
+}
+
+// Byte `raw` less what filter F predicts for it from its neighbours: the byte one pixel to the
+// left, the byte above, and the byte above that left one (0 outside the picture).
+template <Filter F>
+inline std::uint8_t filterByte(int raw, int left, int up, int upLeft) {
+    int predicted = 0;
+    if constexpr (F == Filter::Sub) predicted = left;
+    if constexpr (F == Filter::Up) predicted = up;
+    if constexpr (F == Filter::Average) predicted = (left + up) >> 1;
+    if constexpr (F == Filter::Paeth) predicted = paeth(left, up, upLeft);
+    return static_cast<std::uint8_t>(raw - predicted);
+}
+
+// A filtered byte read as a signed number, without its sign: 0 to 128.
+inline unsigned magnitude(std::uint8_t b) {
+    return std::min<unsigned>(b, static_cast<std::uint8_t>(-b));
+}
+
+// `row` and the row above it as filter F sees them, one pixel of `bpp` bytes to the left.
+template <Filter F>
+struct Rows {
+    std::span<const std::uint8_t> row, previous;
+    std::size_t bpp;
+
+    // Byte i of the first pixel, which has no left neighbours.
+    std::uint8_t first(std::size_t i) const { return filterByte<F>(row[i], 0, previous[i], 0); }
+    // Byte i of any later pixel.
+    std::uint8_t later(std::size_t i) const {
+        return filterByte<F>(row[i], row[i - bpp], previous[i], previous[i - bpp]);
+    }
+};
+
+// The sum of the magnitudes of the row's bytes filtered with F, or, as soon as the part summed
+// reaches `limit`, that part: F cannot beat a filter whose sum is `limit` any more.
+template <Filter F>
+std::uint64_t sumUpTo(const Rows<F>& rows, std::uint64_t limit) {
+    const std::size_t length = rows.row.size(), head = std::min(rows.bpp, length);
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < head; ++i)
+        sum += magnitude(rows.first(i));
+    std::size_t i = head;
+    for (; length - i >= kBlock && sum < limit; i += kBlock) {
+        std::uint16_t block = 0;  // at most 128 × kBlock
+        for (std::size_t k = i; k < i + kBlock; ++k)
+            block = static_cast<std::uint16_t>(block + magnitude(rows.later(k)));
+        sum += block;
+    }
+    if (sum >= limit) return sum;
+    for (; i < length; ++i)
+        sum += magnitude(rows.later(i));
+    return sum;
+}
+
+template <Filter F>
+void filterInto(const Rows<F>& rows, std::span<std::uint8_t> out) {
+    const std::size_t length = rows.row.size(), head = std::min(rows.bpp, length);
+    for (std::size_t i = 0; i < head; ++i)
+        out[i] = rows.first(i);
+    std::size_t i = head;
+    // Each block goes through a local buffer, which the compiler knows to overlap neither row.
+    std::array<std::uint8_t, kBlock> block;
+    for (; length - i >= kBlock; i += kBlock) {
+        for (std::size_t k = 0; k < kBlock; ++k)
+            block[k] = rows.later(i + k);
+        std::copy(block.begin(), block.end(), out.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (; i < length; ++i)
+        out[i] = rows.later(i);
+}
+
+}  // namespace
+
+Filter chooseFilter(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
+                    int bpp) {
+    const auto step = static_cast<std::size_t>(bpp);
+    Filter best = Filter::Up;
+    std::uint64_t least = sumUpTo(Rows<Filter::Up>{row, previous, step}, UINT64_MAX);
+    // A later filter wins only with a smaller sum: strictly less, so a tie keeps the earlier.
+    const auto tryFilter = [&]<Filter F>() {
+        if (least == 0) return;
+        const std::uint64_t sum = sumUpTo(Rows<F>{row, previous, step}, least);
+        if (sum < least) best = F, least = sum;
+    };
+    tryFilter.template operator()<Filter::Paeth>();
+    tryFilter.template operator()<Filter::None>();
+    tryFilter.template operator()<Filter::Sub>();
+    tryFilter.template operator()<Filter::Average>();
+    return best;
+}
+
+void applyFilter(Filter filter, std::span<const std::uint8_t> row,
+                 std::span<const std::uint8_t> previous, int bpp, std::span<std::uint8_t> out) {
+    const auto step = static_cast<std::size_t>(bpp);
+    switch (filter) {
+        case Filter::None:
+            return filterInto(Rows<Filter::None>{row, previous, step}, out);
+        case Filter::Sub:
+            return filterInto(Rows<Filter::Sub>{row, previous, step}, out);
+        case Filter::Up:
+            return filterInto(Rows<Filter::Up>{row, previous, step}, out);
+        case Filter::Average:
+            return filterInto(Rows<Filter::Average>{row, previous, step}, out);
+        case Filter::Paeth:
+            return filterInto(Rows<Filter::Paeth>{row, previous, step}, out);
+    }
+}
+
+}  // namespace image

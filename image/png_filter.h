@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace image {
+
+enum class Filter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
+
+// The filter whose output for `row`, read as signed bytes, has the smallest sum of absolute
+// values; tried in the order Up, Paeth, None, Sub, Average, the earlier kept on a tie.
+// `previous` is the row above, as long as `row` (zeros for the first row); `bpp` is the
+// number of bytes a pixel. Allocates nothing.
+Filter chooseFilter(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
+                    int bpp);
+
+// Writes `row` filtered with `filter` to `out`, which is as long as `row`.
+void applyFilter(Filter filter, std::span<const std::uint8_t> row,
+                 std::span<const std::uint8_t> previous, int bpp, std::span<std::uint8_t> out);
+
+}  // namespace image

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+
+#include "platform/error.h"
+#include "platform/file.h"
+
+namespace platform {
+
+// What tells one version of a file from another: the file itself (its device or volume and its
+// number there), its size and the time of its last modification, as finely as the file system
+// keeps it. A file replaced by another, or written again, gets a different stamp.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // in the system's own unit and epoch
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of an open file. Error text "read <path>: <reason>".
+std::expected<FileStamp, Error> fileStamp(const File& file);
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#include "platform/file_stamp.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/posix/system_error.h"
+
+namespace platform {
+
+std::expected<FileStamp, Error> fileStamp(const File& file) {
+    struct stat status {};
+    if (::fstat(static_cast<int>(file.handle), &status) != 0)
+        return std::unexpected(systemError("read " + file.path, errno));
+    return FileStamp{
+        .device = static_cast<std::uint64_t>(status.st_dev),
+        .file = static_cast<std::uint64_t>(status.st_ino),
+        .size = static_cast<std::uint64_t>(status.st_size),
+        .modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
+                    static_cast<std::int64_t>(status.st_mtim.tv_nsec),
+    };
+}
+
+}  // namespace platform

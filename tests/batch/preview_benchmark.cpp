@@ -1,0 +1,188 @@
+// Time to make one whole preview (SetFontJpg) of a real font, and of each of its steps on their
+// own: reading the font file, parsing it, reading and scaling the overlay, drawing the lines,
+// and writing the PNG file. Each font is copied into a folder of its own, with the repository's
+// badge.png beside it, which becomes the working directory while the benchmarks run.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "batch/options.h"
+#include "batch/preview.h"
+#include "batch/preview_text.h"
+#include "font/context.h"
+#include "font/truetype.h"
+#include "image/image.h"
+#include "image/overlay.h"
+#include "image/png_write.h"
+#include "platform/read_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RealFont {
+    const char* file;  // in the system's font folders
+    const char* name;  // the name the naming step gives it and draws as line 0
+};
+
+const RealFont kDejaVu{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans"};
+const RealFont kWenKai{"/usr/share/fonts/truetype/lxgw-wenkai/LXGWWenKai-Regular.ttf",
+                       "霞鹜文楷"};
+const RealFont kSungti{"/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf",
+                       "文鼎ＰＬ简报宋"};
+
+constexpr std::size_t kMaxFontBytes = std::size_t{1} << 30;
+
+// The folder that every benchmark works in, made once and removed at the end.
+const fs::path& workFolder() {
+    static const fs::path folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "typorin-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        fs::copy_file(TYPORIN_SOURCE_DIR "/badge.png", fs::path(pattern) / "badge.png");
+        fs::current_path(pattern);
+        return fs::path(pattern);
+    }();
+    return folder;
+}
+
+// The font copied into the work folder under its new name, with line 0 of the preview text
+// table set as the naming step sets it; gives the copy's path.
+std::string prepare(const RealFont& font) {
+    const fs::path copy = workFolder() / (std::string(font.name) + ".ttf");
+    if (!fs::exists(copy)) fs::copy_file(font.file, copy);
+    batch::text[0] = font.name;
+    batch::textsize[0] = batch::text[0].size() > 24 ? 60 : 120;
+    return copy.string();
+}
+
+const batch::PreviewIo kQuiet{[](std::string_view) {},
+                              [](std::string_view line) {
+                                  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()),
+                                               line.data());
+                              }};
+
+void WholePreview(benchmark::State& state, const RealFont& realFont) {
+    const std::string path = prepare(realFont);
+    for (auto _ : state)
+        batch::SetFontJpg(path, kQuiet);
+    state.counters["preview_bytes"] = static_cast<double>(fs::file_size(path + ".jpg"));
+}
+
+void ReadFontFile(benchmark::State& state, const RealFont& realFont) {
+    const std::string path = prepare(realFont);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto read = platform::readWholeFile(path, kMaxFontBytes);
+        bytes = read ? read->size() : 0;
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["font_bytes"] = static_cast<double>(bytes);
+}
+
+std::vector<std::uint8_t> fontBytes(const std::string& path) {
+    auto read = platform::readWholeFile(path, kMaxFontBytes);
+    if (!read) throw std::runtime_error(read.error().error.text);
+    return std::move(*read);
+}
+
+void ParseFont(benchmark::State& state, const RealFont& realFont) {
+    const std::vector<std::uint8_t> bytes = fontBytes(prepare(realFont));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::uint8_t> copy = bytes;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(font::parseTrueType(std::move(copy)));
+    }
+}
+
+void ReadOverlay(benchmark::State& state) {
+    workFolder();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(image::readOverlay("badge.png"));
+}
+
+// The canvas as the preview draws it with the default options, before the overlay.
+void drawLines(image::Canvas& canvas, const font::TrueTypeFont& f) {
+    image::fillSource(canvas, {0, 0, 900, 900}, {255, 255, 255, 255});
+    font::Context c;
+    font::setDpi(c, 72);
+    font::setFont(c, f);
+    font::setClip(c, font::ClipRect{0, 0, 900, 900});
+    font::setDestination(c, [&canvas](std::span<const font::CoverageSpan> spans) {
+        for (const font::CoverageSpan& span : spans)
+            image::runOver(canvas, span.x, span.y, span.length, {0, 0, 0, 255}, span.coverage);
+    });
+    font::setHinting(c, false);
+    font::Pen pt{20 * 64, 90 * 64};
+    for (std::size_t s = 0; s < batch::text.size(); ++s) {
+        font::setFontSize(c, batch::textsize[s]);
+        pt.y += 90 * 64;
+        pt.x = 20 * 64;
+        if (auto drawn = font::drawString(c, batch::text[s], pt); !drawn)
+            throw std::runtime_error(drawn.error());
+    }
+}
+
+void DrawLines(benchmark::State& state, const RealFont& realFont) {
+    auto f = font::parseTrueType(fontBytes(prepare(realFont)));
+    if (!f) throw std::runtime_error(f.error());
+    for (auto _ : state) {
+        image::Canvas canvas = image::makeCanvas(900, 900);
+        drawLines(canvas, *f);
+        benchmark::DoNotOptimize(canvas.pixels.data());
+    }
+}
+
+void WritePng(benchmark::State& state, const RealFont& realFont) {
+    auto f = font::parseTrueType(fontBytes(prepare(realFont)));
+    if (!f) throw std::runtime_error(f.error());
+    image::Canvas canvas = image::makeCanvas(900, 900);
+    drawLines(canvas, *f);
+    auto overlay = image::readOverlay("badge.png");
+    if (!overlay || !*overlay) throw std::runtime_error("cannot read badge.png");
+    image::pasteSource(canvas, {700, 280, 850, 430}, **overlay, {0, 0});
+    std::size_t written = 0;
+    for (auto _ : state) {
+        written = 0;
+        auto result = image::writePng(canvas, [&](std::span<const std::uint8_t> bytes) {
+            written += bytes.size();
+            return true;
+        });
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["file_bytes"] = static_cast<double>(written);
+}
+
+BENCHMARK_CAPTURE(WholePreview, DejaVuSans, kDejaVu)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WholePreview, LXGWWenKai, kWenKai)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WholePreview, ARPLSungtiL, kSungti)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadFontFile, DejaVuSans, kDejaVu)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadFontFile, LXGWWenKai, kWenKai)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseFont, DejaVuSans, kDejaVu)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseFont, LXGWWenKai, kWenKai)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadOverlay)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawLines, DejaVuSans, kDejaVu)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawLines, LXGWWenKai, kWenKai)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WritePng, DejaVuSans, kDejaVu)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WritePng, LXGWWenKai, kWenKai)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    batch::registerOptions();
+    const char* programOnly[] = {"typorin"};
+    batch::keepCommandLine(1, programOnly);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(workFolder());
+    return 0;
+}

@@ -173,7 +173,7 @@ void PreviewPipeline::returnBuffer(std::vector<std::uint8_t> buffer, std::size_t
     capacityHeld_ = capacityHeld_ + buffer.capacity() - counted;
     --buffersInUse_;
     if (buffer.capacity() > 0) {
-        buffer.clear();
+        // Kept at its size: the next font is read over the old bytes, not into cleared ones.
         spare_.push_back(std::move(buffer));
         if (spare_.size() > maxBuffersInUse_) {
             auto smallest = std::min_element(

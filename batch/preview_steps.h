@@ -40,7 +40,8 @@ struct PreviewJob {
 struct PreviewHooks {
     // Called with a path before the preview empties or reads the file there.
     std::function<void(const std::string& path)> beforeTouching;
-    // An empty buffer able to hold `bytes` bytes, for the font file; may wait for memory.
+    // A buffer able to hold `bytes` bytes, for the font file, which is read over whatever it
+    // holds; may wait for memory.
     std::function<std::vector<std::uint8_t>(std::size_t bytes)> fontBuffer;
     // Takes back a buffer that no preview needs any more.
     std::function<void(std::vector<std::uint8_t>)> giveBack;

@@ -6,27 +6,32 @@
 namespace platform {
 
 std::expected<void, Error> readWholeFile(const File& file, std::size_t limit,
-                                         std::size_t expectedSize,
-                                         std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
+                                         std::size_t expectedSize, std::vector<std::uint8_t>& bytes) {
     const std::size_t expected = std::min(expectedSize, limit);
-    bytes.reserve(expected + 1);
+    if (bytes.capacity() < expected + 1) {
+        bytes.clear();
+        bytes.reserve(expected + 1);
+    }
     constexpr std::size_t kChunk = 64 * 1024;
+    std::size_t done = 0;
     for (;;) {
         // One byte beyond the limit tells a file of exactly `limit` bytes from a longer one.
-        const std::size_t old = bytes.size();
-        const std::size_t chunk = old < expected ? expected + 1 - old : kChunk;
-        const std::size_t wanted = std::min(chunk, limit + 1 - old);
-        bytes.resize(old + wanted);
-        auto got = readAt(file, old, std::span(bytes).subspan(old));
+        const std::size_t chunk = done < expected ? expected + 1 - done : kChunk;
+        const std::size_t wanted = std::min(chunk, limit + 1 - done);
+        // The old content is read over, not cleared first: only bytes beyond it are zeroed.
+        if (bytes.size() < done + wanted) bytes.resize(done + wanted);
+        auto got = readAt(file, done, std::span(bytes).subspan(done, wanted));
         if (!got) return std::unexpected(got.error());
-        bytes.resize(old + *got);
-        if (bytes.size() > limit) {
+        done += *got;
+        if (done > limit) {
             return std::unexpected(Error{
                 "read " + file.path + ": file is larger than " + std::to_string(limit) + " bytes",
                 EFBIG});
         }
-        if (*got < wanted) return {};  // readAt stops short only at the end of the file
+        if (*got < wanted) {  // readAt stops short only at the end of the file
+            bytes.resize(done);
+            return {};
+        }
     }
 }
 

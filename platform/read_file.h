@@ -24,8 +24,9 @@ struct ReadFailure {
 std::expected<std::vector<std::uint8_t>, ReadFailure> readWholeFile(const std::string& path,
                                                                     std::size_t limit);
 
-// The same for a file already open, into `bytes`, whose old content goes and whose capacity is
-// used again: a caller reading many files keeps one buffer instead of a fresh one per file.
+// The same for a file already open, into `bytes`, whose old content is read over and whose
+// capacity is used again: a caller reading many files keeps one buffer instead of a fresh one
+// per file, and only the part of it beyond the old content is cleared before the read.
 // `expectedSize` is what the file is thought to hold (its size a moment ago): read in one go.
 // Error text "read <path>: <reason>".
 std::expected<void, Error> readWholeFile(const File& file, std::size_t limit,

@@ -6,7 +6,8 @@
 namespace platform {
 
 std::expected<void, Error> readWholeFile(const File& file, std::size_t limit,
-                                         std::size_t expectedSize, std::vector<std::uint8_t>& bytes) {
+                                         std::size_t expectedSize,
+                                         std::vector<std::uint8_t>& bytes) {
     const std::size_t expected = std::min(expectedSize, limit);
     if (bytes.capacity() < expected + 1) {
         bytes.clear();

@@ -216,39 +216,49 @@ struct Variant {
     std::vector<std::string> errHolds;  // what the reference's standard error must show
 };
 
-TEST(PreviewPipeline, GivesWhatOneFontAfterTheOtherGivesWhateverTheNumberOfWorkers) {
-    const std::vector<Variant> variants = {
-        {"plain",
-         {},
-         RLIM_INFINITY,
-         {"Failed to parse font: unsupported font format\n", "Failed to parse font: EOF\n",
-          "Failed to open font: open ", "unexpected EOF\n", "bad TTF version\n",
-          "negative number of contours\n", "Failed to rename font: rename ",
-          ": file name too long\n"}},
-        // Previews of real fonts are larger than this, those of the built fonts smaller.
-        {"file size limit", {"-size", "50"}, 40000, {".jpg: file too large\n"}},
-        {"option error", {"-bogus"}, RLIM_INFINITY, {"flag provided but not defined: -bogus\n"}},
-    };
-    for (const Variant& v : variants) {
-        const BatchRun reference = runBatch(oneAfterTheOther, v.args, v.fileSizeLimit);
-        for (const std::string& text : v.errHolds)
-            EXPECT_NE(reference.err.find(text), std::string::npos) << v.name << ": " << text;
-        if (std::string(v.name) == "plain") {
-            // B.ttf was renamed away and D.ttf renamed into its place; its preview is D's.
-            EXPECT_EQ(reference.files.count("3/D.ttf"), 0u);
-            EXPECT_EQ(reference.files.count("3/C.ttf"), 1u);
-            EXPECT_NE(reference.files.at("3/B.ttf.jpg"), "");
-            EXPECT_NE(reference.files.at("2/DejaVu Sans.ttf.jpg"), "");
-            EXPECT_EQ(reference.files.at("1/Dir.ttf.jpg"), "directory");
-        }
-        for (unsigned workers : {1u, 3u}) {
-            const BatchRun run =
-                runBatch([workers](const std::string& dir) { batch::runBatch(dir, workers); },
-                         v.args, v.fileSizeLimit);
-            expectSame(run, reference,
-                       std::string(v.name) + ", " + std::to_string(workers) + " workers");
-        }
+void PrintTo(const Variant& variant, std::ostream* out) {
+    *out << variant.name;
+}
+
+class PreviewPipeline : public testing::TestWithParam<Variant> {};
+
+TEST_P(PreviewPipeline, GivesWhatOneFontAfterTheOtherGivesWhateverTheNumberOfWorkers) {
+    const Variant& v = GetParam();
+    const BatchRun reference = runBatch(oneAfterTheOther, v.args, v.fileSizeLimit);
+    for (const std::string& text : v.errHolds)
+        EXPECT_NE(reference.err.find(text), std::string::npos) << text;
+    if (v.args.empty()) {
+        // B.ttf was renamed away and D.ttf renamed into its place; its preview is D's.
+        EXPECT_EQ(reference.files.count("3/D.ttf"), 0u);
+        EXPECT_EQ(reference.files.count("3/C.ttf"), 1u);
+        EXPECT_NE(reference.files.at("3/B.ttf.jpg"), "");
+        EXPECT_NE(reference.files.at("2/DejaVu Sans.ttf.jpg"), "");
+        EXPECT_EQ(reference.files.at("1/Dir.ttf.jpg"), "directory");
+    }
+    for (unsigned workers : {1u, 3u}) {
+        const BatchRun run =
+            runBatch([workers](const std::string& dir) { batch::runBatch(dir, workers); }, v.args,
+                     v.fileSizeLimit);
+        expectSame(run, reference, std::to_string(workers) + " workers");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, PreviewPipeline,
+    testing::Values(
+        Variant{"plain",
+                {},
+                RLIM_INFINITY,
+                {"Failed to parse font: unsupported font format\n", "Failed to parse font: EOF\n",
+                 "Failed to open font: open ", "unexpected EOF\n", "bad TTF version\n",
+                 "negative number of contours\n", "Failed to rename font: rename ",
+                 ": file name too long\n"}},
+        // Previews of real fonts are larger than this, those of the built fonts smaller.
+        Variant{"file_size_limit", {"-size", "50"}, 40000, {".jpg: file too large\n"}},
+        Variant{"option_error",
+                {"-bogus"},
+                RLIM_INFINITY,
+                {"flag provided but not defined: -bogus\n"}}),
+    [](const testing::TestParamInfo<Variant>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -128,7 +128,7 @@ void filterImage(const Canvas& canvas, bool opaque, std::span<std::uint8_t> out)
     const auto width = static_cast<std::size_t>(canvas.width);
     const std::size_t rowLength = width * bpp;
     // Two raw rows, swapped as the rows go by: nothing is allocated per row.
-    std::vector<std::uint8_t> current(rowLength), previous(rowLength, 0);
+    std::vector<std::uint8_t> current(rowLength), previous(rowLength, 0), spare(rowLength);
     const std::span<const std::uint8_t> pixels = canvas.pixels;
     for (std::size_t y = 0; y < static_cast<std::size_t>(canvas.height); ++y) {
         const auto canvasRow = pixels.subspan(y * width * 4, width * 4);
@@ -136,10 +136,9 @@ void filterImage(const Canvas& canvas, bool opaque, std::span<std::uint8_t> out)
             rgbRow(canvasRow, current);
         else
             rgbaRow(canvasRow, current);
-        const Filter filter = chooseFilter(current, previous, static_cast<int>(bpp));
         const auto outRow = out.subspan(y * (rowLength + 1), rowLength + 1);
-        outRow[0] = static_cast<std::uint8_t>(filter);
-        applyFilter(filter, current, previous, static_cast<int>(bpp), outRow.subspan(1));
+        outRow[0] = static_cast<std::uint8_t>(
+            filterRow(current, previous, static_cast<int>(bpp), outRow.subspan(1), spare));
         current.swap(previous);
     }
 }

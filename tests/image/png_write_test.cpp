@@ -288,6 +288,12 @@ TEST(ChooseFilter, AgreesWithTheRuleOnRowsOfEveryLengthAndKindTiesIncluded) {
                     const Filter want = kOrder[least - sums.begin()];
                     ASSERT_EQ(image::chooseFilter(row, previous, static_cast<int>(bpp)), want)
                         << "bpp " << bpp << ", " << pixels << " pixels, kind " << kind;
+                    // Choosing and filtering in one pass gives the same filter and its bytes,
+                    // whichever of the two rows the winner was written to.
+                    std::vector<std::uint8_t> out(row.size()), spare(row.size());
+                    ASSERT_EQ(image::filterRow(row, previous, static_cast<int>(bpp), out, spare),
+                              want);
+                    ASSERT_EQ(out, filteredByRule(want, row, previous, bpp));
                     ++checked;
                     const long runnerUp = [&] {
                         long next = LONG_MAX;

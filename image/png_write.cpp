@@ -88,7 +88,14 @@ bool allOpaque(std::span<const std::uint8_t> pixels) {
 void rgbRow(std::span<const std::uint8_t> pixels, std::span<std::uint8_t> out) {
     const std::size_t width = pixels.size() / 4;
     if (width == 0) return;
-    for (std::size_t x = 0; x + 1 < width; ++x)
+    std::size_t x = 0;
+    for (; x + 4 < width; x += 4) {  // four pixels a turn, to share the loop's own cost
+        std::memcpy(&out[3 * x], &pixels[4 * x], 4);
+        std::memcpy(&out[3 * x + 3], &pixels[4 * x + 4], 4);
+        std::memcpy(&out[3 * x + 6], &pixels[4 * x + 8], 4);
+        std::memcpy(&out[3 * x + 9], &pixels[4 * x + 12], 4);
+    }
+    for (; x + 1 < width; ++x)
         std::memcpy(&out[3 * x], &pixels[4 * x], 4);
     std::memcpy(&out[3 * (width - 1)], &pixels[4 * (width - 1)], 3);
 }

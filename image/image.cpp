@@ -114,8 +114,15 @@ void runOver(Canvas& canvas, int x, int y, int length, Colour colour, std::uint8
     const long long x0 = std::max<long long>(x, 0);
     const long long x1 = std::min<long long>(static_cast<long long>(x) + length, canvas.width);
     if (x0 >= x1) return;
-    const Source16 source(colour);
     std::uint8_t* p = &canvas.pixels[pixelOffset(canvas, static_cast<int>(x0), y)];
+    if (coverage == 255 && colour.a == 255) {
+        // Nothing of the pixel below shows through: the over arithmetic gives the colour
+        // itself, exactly. Most of a large glyph's ink is such runs.
+        for (long long i = x0; i < x1; ++i, p += 4)
+            p[0] = colour.r, p[1] = colour.g, p[2] = colour.b, p[3] = colour.a;
+        return;
+    }
+    const Source16 source(colour);
     for (long long i = x0; i < x1; ++i, p += 4)
         overPixel(p, source, coverage);
 }

@@ -54,61 +54,81 @@ struct Rows {
 };
 
 // The sum of the magnitudes of the row's bytes filtered with F, or, as soon as the part summed
-// reaches `limit`, that part: F cannot beat a filter whose sum is `limit` any more.
-template <Filter F>
-std::uint64_t sumUpTo(const Rows<F>& rows, std::uint64_t limit) {
+// reaches `limit`, that part: F cannot beat a filter whose sum is `limit` any more. With Keep,
+// the filtered bytes summed so far are also written to `out`: all of them when the sum stays
+// below `limit`.
+template <Filter F, bool Keep>
+std::uint64_t sumUpTo(const Rows<F>& rows, std::uint64_t limit, std::span<std::uint8_t> out) {
     const std::size_t length = rows.row.size(), head = std::min(rows.bpp, length);
     std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < head; ++i)
-        sum += magnitude(rows.first(i));
+    for (std::size_t i = 0; i < head; ++i) {
+        const std::uint8_t b = rows.first(i);
+        if constexpr (Keep) out[i] = b;
+        sum += magnitude(b);
+    }
     std::size_t i = head;
+    // Each block goes through a local buffer, which the compiler knows to overlap neither row.
+    std::array<std::uint8_t, kBlock> block;
     for (; length - i >= kBlock && sum < limit; i += kBlock) {
-        std::uint16_t block = 0;  // at most 128 × kBlock
-        for (std::size_t k = i; k < i + kBlock; ++k)
-            block = static_cast<std::uint16_t>(block + magnitude(rows.later(k)));
-        sum += block;
+        std::uint16_t blockSum = 0;  // at most 128 × kBlock
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            block[k] = rows.later(i + k);
+            blockSum = static_cast<std::uint16_t>(blockSum + magnitude(block[k]));
+        }
+        if constexpr (Keep)
+            std::copy(block.begin(), block.end(), out.begin() + static_cast<std::ptrdiff_t>(i));
+        sum += blockSum;
     }
     if (sum >= limit) return sum;
-    for (; i < length; ++i)
-        sum += magnitude(rows.later(i));
+    for (; i < length; ++i) {
+        const std::uint8_t b = rows.later(i);
+        if constexpr (Keep) out[i] = b;
+        sum += magnitude(b);
+    }
     return sum;
+}
+
+// The filter of the rule (see chooseFilter); with Keep the row filtered with it ends in `out`,
+// and `spare`, as long, holds the tries that lose.
+template <bool Keep>
+Filter choose(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
+              int bpp, std::span<std::uint8_t> out, std::span<std::uint8_t> spare) {
+    const auto step = static_cast<std::size_t>(bpp);
+    std::span<std::uint8_t> bestBytes = out, tryBytes = spare;
+    Filter best = Filter::Up;
+    std::uint64_t least =
+        sumUpTo<Filter::Up, Keep>(Rows<Filter::Up>{row, previous, step}, UINT64_MAX, bestBytes);
+    // A later filter wins only with a smaller sum: strictly less, so a tie keeps the earlier.
+    // The winner is never stopped early, so its bytes are complete.
+    const auto tryFilter = [&]<Filter F>() {
+        if (least == 0) return;
+        const std::uint64_t sum = sumUpTo<F, Keep>(Rows<F>{row, previous, step}, least, tryBytes);
+        if (sum < least) best = F, least = sum, std::swap(bestBytes, tryBytes);
+    };
+    tryFilter.template operator()<Filter::Paeth>();
+    tryFilter.template operator()<Filter::None>();
+    tryFilter.template operator()<Filter::Sub>();
+    tryFilter.template operator()<Filter::Average>();
+    if (Keep && bestBytes.data() != out.data())
+        std::copy(bestBytes.begin(), bestBytes.end(), out.begin());
+    return best;
 }
 
 template <Filter F>
 void filterInto(const Rows<F>& rows, std::span<std::uint8_t> out) {
-    const std::size_t length = rows.row.size(), head = std::min(rows.bpp, length);
-    for (std::size_t i = 0; i < head; ++i)
-        out[i] = rows.first(i);
-    std::size_t i = head;
-    // Each block goes through a local buffer, which the compiler knows to overlap neither row.
-    std::array<std::uint8_t, kBlock> block;
-    for (; length - i >= kBlock; i += kBlock) {
-        for (std::size_t k = 0; k < kBlock; ++k)
-            block[k] = rows.later(i + k);
-        std::copy(block.begin(), block.end(), out.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    for (; i < length; ++i)
-        out[i] = rows.later(i);
+    sumUpTo<F, true>(rows, UINT64_MAX, out);
 }
 
 }  // namespace
 
 Filter chooseFilter(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
                     int bpp) {
-    const auto step = static_cast<std::size_t>(bpp);
-    Filter best = Filter::Up;
-    std::uint64_t least = sumUpTo(Rows<Filter::Up>{row, previous, step}, UINT64_MAX);
-    // A later filter wins only with a smaller sum: strictly less, so a tie keeps the earlier.
-    const auto tryFilter = [&]<Filter F>() {
-        if (least == 0) return;
-        const std::uint64_t sum = sumUpTo(Rows<F>{row, previous, step}, least);
-        if (sum < least) best = F, least = sum;
-    };
-    tryFilter.template operator()<Filter::Paeth>();
-    tryFilter.template operator()<Filter::None>();
-    tryFilter.template operator()<Filter::Sub>();
-    tryFilter.template operator()<Filter::Average>();
-    return best;
+    return choose<false>(row, previous, bpp, {}, {});
+}
+
+Filter filterRow(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
+                 int bpp, std::span<std::uint8_t> out, std::span<std::uint8_t> spare) {
+    return choose<true>(row, previous, bpp, out, spare);
 }
 
 void applyFilter(Filter filter, std::span<const std::uint8_t> row,

@@ -15,6 +15,12 @@ enum class Filter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth
 Filter chooseFilter(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
                     int bpp);
 
+// The filter that chooseFilter gives, with `row` filtered by it written to `out`, in one
+// pass: each filter's bytes are kept as its sum is taken. `out` and `spare`, a scratch row, are
+// as long as `row`.
+Filter filterRow(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
+                 int bpp, std::span<std::uint8_t> out, std::span<std::uint8_t> spare);
+
 // Writes `row` filtered with `filter` to `out`, which is as long as `row`.
 void applyFilter(Filter filter, std::span<const std::uint8_t> row,
                  std::span<const std::uint8_t> previous, int bpp, std::span<std::uint8_t> out);

@@ -88,7 +88,14 @@ bool allOpaque(std::span<const std::uint8_t> pixels) {
 void rgbRow(std::span<const std::uint8_t> pixels, std::span<std::uint8_t> out) {
     const std::size_t width = pixels.size() / 4;
     if (width == 0) return;
-    for (std::size_t x = 0; x + 1 < width; ++x)
+    std::size_t x = 0;
+    for (; x + 4 < width; x += 4) {  // four pixels a turn, to share the loop's own cost
+        std::memcpy(&out[3 * x], &pixels[4 * x], 4);
+        std::memcpy(&out[3 * x + 3], &pixels[4 * x + 4], 4);
+        std::memcpy(&out[3 * x + 6], &pixels[4 * x + 8], 4);
+        std::memcpy(&out[3 * x + 9], &pixels[4 * x + 12], 4);
+    }
+    for (; x + 1 < width; ++x)
         std::memcpy(&out[3 * x], &pixels[4 * x], 4);
     std::memcpy(&out[3 * (width - 1)], &pixels[4 * (width - 1)], 3);
 }
@@ -128,7 +135,7 @@ void filterImage(const Canvas& canvas, bool opaque, std::span<std::uint8_t> out)
     const auto width = static_cast<std::size_t>(canvas.width);
     const std::size_t rowLength = width * bpp;
     // Two raw rows, swapped as the rows go by: nothing is allocated per row.
-    std::vector<std::uint8_t> current(rowLength), previous(rowLength, 0);
+    std::vector<std::uint8_t> current(rowLength), previous(rowLength, 0), spare(rowLength);
     const std::span<const std::uint8_t> pixels = canvas.pixels;
     for (std::size_t y = 0; y < static_cast<std::size_t>(canvas.height); ++y) {
         const auto canvasRow = pixels.subspan(y * width * 4, width * 4);
@@ -136,10 +143,9 @@ void filterImage(const Canvas& canvas, bool opaque, std::span<std::uint8_t> out)
             rgbRow(canvasRow, current);
         else
             rgbaRow(canvasRow, current);
-        const Filter filter = chooseFilter(current, previous, static_cast<int>(bpp));
         const auto outRow = out.subspan(y * (rowLength + 1), rowLength + 1);
-        outRow[0] = static_cast<std::uint8_t>(filter);
-        applyFilter(filter, current, previous, static_cast<int>(bpp), outRow.subspan(1));
+        outRow[0] = static_cast<std::uint8_t>(
+            filterRow(current, previous, static_cast<int>(bpp), outRow.subspan(1), spare));
         current.swap(previous);
     }
 }

@@ -102,10 +102,24 @@ void ParseFont(benchmark::State& state, const RealFont& realFont) {
     }
 }
 
+// The badge as every preview after the first reads it: unchanged, so its scaled picture is
+// kept from the last time.
 void ReadOverlay(benchmark::State& state) {
     workFolder();
     for (auto _ : state)
         benchmark::DoNotOptimize(image::readOverlay("badge.png"));
+}
+
+// The badge read, decoded and scaled afresh each time: two copies of it take turns, so that
+// what was kept never matches.
+void ReadChangedOverlay(benchmark::State& state) {
+    const fs::path copy = workFolder() / "badge-copy.png";
+    if (!fs::exists(copy)) fs::copy_file(workFolder() / "badge.png", copy);
+    bool turn = false;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(image::readOverlay(turn ? "badge.png" : "badge-copy.png"));
+        turn = !turn;
+    }
 }
 
 // The canvas as the preview draws it with the default options, before the overlay.
@@ -168,6 +182,7 @@ BENCHMARK_CAPTURE(ReadFontFile, LXGWWenKai, kWenKai)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(ParseFont, DejaVuSans, kDejaVu)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ParseFont, LXGWWenKai, kWenKai)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadOverlay)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadChangedOverlay)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawLines, DejaVuSans, kDejaVu)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawLines, LXGWWenKai, kWenKai)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WritePng, DejaVuSans, kDejaVu)->Unit(benchmark::kMillisecond);

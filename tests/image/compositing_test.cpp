@@ -109,6 +109,38 @@ TEST(MaskOver, IsClippedToCanvasRectangleAndMask) {
     EXPECT_EQ(countPixels(d, {0, 0, 0, 0}), 99);
 }
 
+TEST(RunOver, GivesWhatMaskOverGivesWithThatCoverageAndIsClippedToTheRow) {
+    const std::vector<Colour> colours = {kBlack, kWhite, {200, 30, 0, 255}, {0, 0, 0, 128},
+                                         {90, 10, 60, 90}};
+    const std::vector<Colour> belows = {kWhite, {0, 0, 0, 0}, {40, 80, 120, 160}, kBlack};
+    for (const Colour colour : colours) {
+        for (const Colour below : belows) {
+            for (int k : {1, 64, 128, 254, 255}) {
+                const auto coverage = static_cast<std::uint8_t>(k);
+                Canvas run = image::makeCanvas(8, 3);
+                image::fillSource(run, {0, 0, 8, 3}, below);
+                Canvas mask = run;
+                // From before the row's start to beyond its end: columns 0 to 7 of row 1.
+                image::runOver(run, -2, 1, 20, colour, coverage);
+                const std::vector<std::uint8_t> uniform(8, coverage);
+                image::maskOver(mask, {0, 1, 8, 2}, colour, {8, 1, uniform}, {0, 0});
+                EXPECT_EQ(run.pixels, mask.pixels)
+                    << int{colour.r} << "," << int{colour.a} << " over " << int{below.r} << ","
+                    << int{below.a} << " at " << k;
+            }
+        }
+    }
+    // Rows off the canvas and no coverage change nothing.
+    Canvas c = image::makeCanvas(4, 2);
+    image::fillSource(c, {0, 0, 4, 2}, kWhite);
+    const Canvas before = c;
+    image::runOver(c, 0, -1, 4, kBlack, 255);
+    image::runOver(c, 0, 2, 4, kBlack, 255);
+    image::runOver(c, 4, 0, 4, kBlack, 255);
+    image::runOver(c, 0, 0, 4, kBlack, 0);
+    EXPECT_EQ(c.pixels, before.pixels);
+}
+
 TEST(PasteSource, ReplacesEveryPixelAlphaIncluded) {
     Canvas c = image::makeCanvas(900, 900);
     image::fillSource(c, {0, 0, 900, 900}, kWhite);

@@ -125,6 +125,36 @@ TEST(WritePng, TransparencyGivesRgbaWithColourDividedBackByAlpha) {
     EXPECT_NEAR(d.rgba[mid], 75, 1);  // straight colour again: about the overlay's x
 }
 
+TEST(WritePng, NarrowPicturesOfAnyWidthReadBackExactly) {
+    // Widths around the writer's groups of pixels, opaque and with one translucent pixel.
+    std::mt19937 random(23);
+    for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 63, 64, 65, 67}) {
+        for (bool translucent : {false, true}) {
+            Canvas c = image::makeCanvas(width, 3);
+            for (std::size_t i = 0; i < c.pixels.size(); ++i)
+                c.pixels[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(random());
+            if (translucent) {
+                // Premultiplied: no channel above alpha.
+                const std::size_t last = c.pixels.size() - 4;
+                c.pixels[last] = 10, c.pixels[last + 1] = 0, c.pixels[last + 2] = 99;
+                c.pixels[last + 3] = 100;
+            }
+            const auto file = encode(c);
+            const auto chunks = testsupport::pngChunks(file);
+            ASSERT_FALSE(chunks.empty());
+            EXPECT_EQ(chunks[0].data[9], translucent ? 6 : 2) << width;
+            const Decoded d = decodeWithLibpng(file);
+            ASSERT_EQ(d.width, width);
+            ASSERT_EQ(d.rgba.size(), c.pixels.size());
+            for (std::size_t i = 0; i < c.pixels.size(); ++i) {
+                const unsigned a = d.rgba[i | 3];
+                const unsigned back = i % 4 == 3 ? a : (d.rgba[i] * a + 127) / 255;
+                ASSERT_EQ(back, c.pixels[i]) << "width " << width << ", byte " << i;
+            }
+        }
+    }
+}
+
 TEST(WritePng, ChunkLayoutIsIhdrIdatsIend) {
     // Noise compresses badly, so the data needs several IDAT chunks.
     Canvas c = image::makeCanvas(900, 900);
@@ -288,6 +318,12 @@ TEST(ChooseFilter, AgreesWithTheRuleOnRowsOfEveryLengthAndKindTiesIncluded) {
                     const Filter want = kOrder[least - sums.begin()];
                     ASSERT_EQ(image::chooseFilter(row, previous, static_cast<int>(bpp)), want)
                         << "bpp " << bpp << ", " << pixels << " pixels, kind " << kind;
+                    // Choosing and filtering in one pass gives the same filter and its bytes,
+                    // whichever of the two rows the winner was written to.
+                    std::vector<std::uint8_t> out(row.size()), spare(row.size());
+                    ASSERT_EQ(image::filterRow(row, previous, static_cast<int>(bpp), out, spare),
+                              want);
+                    ASSERT_EQ(out, filteredByRule(want, row, previous, bpp));
                     ++checked;
                     const long runnerUp = [&] {
                         long next = LONG_MAX;

@@ -38,8 +38,7 @@ void writeTo(DWORD which, std::string_view text) {
         return;
     }
     while (!text.empty()) {
-        const DWORD chunk =
-            static_cast<DWORD>(text.size() < 0x40000000 ? text.size() : 0x40000000);
+        const DWORD chunk = static_cast<DWORD>(text.size() < 0x40000000 ? text.size() : 0x40000000);
         DWORD written = 0;
         if (!WriteFile(handle, text.data(), chunk, &written, nullptr) || written == 0) return;
         text.remove_prefix(written);

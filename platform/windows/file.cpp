@@ -31,7 +31,8 @@ std::expected<File, Error> open(const std::string& path, DWORD access, DWORD dis
     const std::wstring name = systemPath(path);
     HANDLE handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(systemError("open " + path, GetLastError()));
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::unexpected(systemError("open " + path, GetLastError()));
     return File(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
@@ -64,7 +65,8 @@ std::expected<File, Error> createOrEmpty(const std::string& path) {
     auto file = open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
     if (!file) return file;
     // Whatever a device or pipe would do with the picture, it would not keep it.
-    if (!isDiskFile(*file)) return std::unexpected(systemError("open " + path, ERROR_NOT_SUPPORTED));
+    if (!isDiskFile(*file))
+        return std::unexpected(systemError("open " + path, ERROR_NOT_SUPPORTED));
     if (!SetEndOfFile(nativeOf(*file)))
         return std::unexpected(systemError("open " + path, GetLastError()));
     return file;

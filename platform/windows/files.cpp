@@ -37,9 +37,9 @@ using Handle = std::unique_ptr<void, HandleCloser>;
 // The attributes of what `path` leads to, links followed: the system opens the final target.
 std::expected<DWORD, DWORD> followedAttributes(const std::wstring& name) {
     // No access asked for: only the attributes are read, so hardly anything is refused.
-    HANDLE opened = CreateFileW(name.c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE opened =
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
     Handle handle(opened);
     BY_HANDLE_FILE_INFORMATION info{};
@@ -58,8 +58,8 @@ std::expected<FileKind, DWORD> ownKind(const std::wstring& name, const std::stri
     // entry that the attribute query found can have one in its name.
     if (path.find_first_of("*?") != std::string::npos) return std::unexpected(ERROR_INVALID_NAME);
     WIN32_FIND_DATAW found{};
-    Search search(FindFirstFileExW(name.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                   nullptr, 0));
+    Search search(
+        FindFirstFileExW(name.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
     if (search.get() == INVALID_HANDLE_VALUE) {
         search.release();
         return std::unexpected(GetLastError());

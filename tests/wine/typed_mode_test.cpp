@@ -1,5 +1,6 @@
 // typorin.exe under Wine, typed mode, over trees of real fonts reached through drive Z:.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <string>
@@ -79,7 +80,8 @@ TEST(WindowsProgram, TypedModeRenamesAndPreviewsATreeOfRealFonts) {
 }
 
 // Paths below the start folder use "\" only, also when "/" was typed; they show in the
-// message about a preview file that cannot be made (here a folder stands in its place).
+// message about a preview file that cannot be made (here a folder stands in its place). A FIFO
+// named like a font does not stall the batch.
 TEST(WindowsProgram, SlashesTypedGiveBackslashPathsBelowTheStart) {
     TempDir work;
     winetest::prepare(work);
@@ -87,6 +89,7 @@ TEST(WindowsProgram, SlashesTypedGiveBackslashPathsBelowTheStart) {
     testsupport::makeDirectory(work / "fonts/sub");
     copyFont(kDejaVu, work / "fonts/sub/font01.ttf");
     testsupport::makeDirectory(work / "fonts/sub/DejaVu Sans.ttf.jpg");
+    ASSERT_EQ(mkfifo((work / "fonts/sub/pipe.ttf").c_str(), 0644), 0);
     const std::string typed = "Z:" + (work / "fonts");  // Z:/tmp/.../fonts
 
     const auto run = runTyped(work, "n\n" + typed + "\n");
@@ -96,8 +99,9 @@ TEST(WindowsProgram, SlashesTypedGiveBackslashPathsBelowTheStart) {
                            "\\sub\\DejaVu Sans.ttf.jpg: Access is denied.\n"),
               std::string::npos)
         << run.out;
+    EXPECT_EQ(run.err, "Failed to parse font: EOF\n");
     EXPECT_EQ(testsupport::namesIn(work / "fonts/sub"),
-              (std::set<std::string>{"DejaVu Sans.ttf", "DejaVu Sans.ttf.jpg"}));
+              (std::set<std::string>{"DejaVu Sans.ttf", "DejaVu Sans.ttf.jpg", "pipe.ttf"}));
 }
 
 // Nothing is ever replaced, and a name that Windows takes for a device gets neither a rename

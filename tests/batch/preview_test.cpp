@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +13,7 @@
 #include "image/png_read.h"
 #include "tests/support/font_builder.h"
 #include "tests/support/png_files.h"
+#include "tests/support/system_rules.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -317,7 +317,7 @@ TEST_F(Preview, FailuresAreReportedAndLeaveAnEmptyPreview) {
         {"no font at the path",
          [](const TempDir& d) { return d / "gone.ttf"; },
          {},
-         {"open PATH: no such file or directory"},
+         {"open PATH: " + testsupport::kNoSuchFile},
          false},
         {"CFF outlines",
          [](const TempDir& d) {
@@ -346,7 +346,7 @@ TEST_F(Preview, FailuresAreReportedAndLeaveAnEmptyPreview) {
              std::filesystem::create_directory(d / "font.ttf.jpg");
              return writeFont(d, testsupport::trueTypeFont(squares()));
          },
-         {"open PATH.jpg: is a directory\n"},
+         {"open PATH.jpg: " + testsupport::kDirectoryNotWritten + "\n"},
          {},
          false},
         {"no overlay",
@@ -354,7 +354,7 @@ TEST_F(Preview, FailuresAreReportedAndLeaveAnEmptyPreview) {
              std::filesystem::remove(d / "badge.png");
              return writeFont(d, testsupport::trueTypeFont(squares()));
          },
-         {"open badge.png: no such file or directory\n"},
+         {"open badge.png: " + testsupport::kNoSuchFile + "\n"},
          {},
          true},
         {"an overlay that is no PNG",

@@ -1,4 +1,5 @@
-// The Windows file layer: wide names, its own reasons, refusal to replace, long paths.
+// The Windows file layer: wide names, the system's reasons (as Wine words them in English),
+// refusal to replace, long paths.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -69,7 +70,7 @@ TEST(ListDirectory, ReportsTheOpenFailureWithTheSystemsReason) {
     auto names = platform::listDirectory(missing);
     ASSERT_FALSE(names);
     EXPECT_EQ(names.error().text,
-              "open " + missing + ": The system cannot find the path specified.");
+              "open " + missing + ": Path not found.");
     EXPECT_EQ(names.error().code, ERROR_PATH_NOT_FOUND);
 }
 
@@ -106,7 +107,7 @@ TEST(RenameFile, RenamesAndNeverReplacesAnExistingTarget) {
     auto refused = platform::renameFile(tmp / "晨光.ttf", tmp / "other.ttf");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text, "rename " + (tmp / "晨光.ttf") + " " + (tmp / "other.ttf") +
-                                        ": Cannot create a file when that file already exists.");
+                                        ": File already exists.");
     EXPECT_TRUE(platform::isAlreadyExistsError(refused.error()));
     EXPECT_EQ(testsupport::readFile(tmp / "other.ttf"), "someone else's");
     EXPECT_EQ(testsupport::readFile(tmp / "晨光.ttf"), "font");
@@ -136,7 +137,7 @@ TEST(CreateOrEmpty, MakesAWritableFileAndEmptiesAnExistingOneKeepingItsAttribute
     auto missingDir = platform::createOrEmpty(tmp / "missing/x.jpg");
     ASSERT_FALSE(missingDir);
     EXPECT_EQ(missingDir.error().text,
-              "open " + (tmp / "missing/x.jpg") + ": The system cannot find the path specified.");
+              "open " + (tmp / "missing/x.jpg") + ": Path not found.");
 }
 
 TEST(OpenForReading, ReadsAtOffsetsAndGivesTheSize) {
@@ -155,7 +156,7 @@ TEST(OpenForReading, ReadsAtOffsetsAndGivesTheSize) {
     auto missing = platform::openForReading(tmp / "none.ttf");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().text,
-              "open " + (tmp / "none.ttf") + ": The system cannot find the file specified.");
+              "open " + (tmp / "none.ttf") + ": File not found.");
 }
 
 // Font folders nest deeply: everything works more than 260 units below the drive.

@@ -17,7 +17,7 @@ TEST(Library, LoadsASystemLibraryAndFindsItsEntryPointsByName) {
     auto missing = platform::findSymbol(*library, "NoSuchEntryPoint");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().text,
-              "find NoSuchEntryPoint: The specified procedure could not be found.");
+              "find NoSuchEntryPoint: Procedure not found.");
     EXPECT_EQ(missing.error().code, 127);  // ERROR_PROC_NOT_FOUND
 }
 
@@ -25,7 +25,7 @@ TEST(Library, AMissingLibraryIsAnErrorNamingIt) {
     auto library = platform::loadLibrary("typorin-missing.dll");
     ASSERT_FALSE(library.has_value());
     EXPECT_EQ(library.error().text,
-              "typorin-missing.dll: The specified module could not be found.");
+              "typorin-missing.dll: Module not found.");
     EXPECT_EQ(library.error().code, 126);  // ERROR_MOD_NOT_FOUND
 }
 

@@ -8,8 +8,9 @@ namespace testsupport {
 // What the tests expect of the system underneath, where POSIX and Windows differ.
 
 // The reasons at the end of file error texts, as the platform layer words them: strerror's
-// text starting in lower case on POSIX, FormatMessageW's English text on Windows (the tests
-// run Wine with an English locale).
+// text starting in lower case on POSIX; on Windows FormatMessageW's English text as Wine words
+// it (the tests run under Wine with an English locale; Windows itself says, for example, "The
+// system cannot find the file specified." where Wine says "File not found.").
 extern const std::string kNoSuchFile;           // opening a missing file
 extern const std::string kDirectoryNotWritten;  // opening a directory to write to it
 

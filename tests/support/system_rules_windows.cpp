@@ -3,8 +3,8 @@
 
 namespace testsupport {
 
-const std::string kNoSuchFile = "The system cannot find the file specified.";
-const std::string kDirectoryNotWritten = "Access is denied.";
+const std::string kNoSuchFile = "File not found.";
+const std::string kDirectoryNotWritten = "Access denied.";
 const bool kNamesIgnoreLetterCase = true;
 
 std::string storedName(std::string_view name) {

@@ -96,7 +96,7 @@ TEST(WindowsProgram, SlashesTypedGiveBackslashPathsBelowTheStart) {
 
     EXPECT_NE(run.out.find("\n字体目录: " + typed + "\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(nameLine("", "DejaVu Sans") + "open " + onDriveZ(work / "fonts") +
-                           "\\sub\\DejaVu Sans.ttf.jpg: Access is denied.\n"),
+                           "\\sub\\DejaVu Sans.ttf.jpg: Access denied.\n"),
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.err, "Failed to parse font: EOF\n");

@@ -29,10 +29,11 @@ TEST(CollectFontPaths, SortsNamesByTheirUtf8Bytes) {
     TempDir tmp;
     // Digits < upper case < lower case < other Latin < Chinese < bytes that are no UTF-8; a
     // name that begins another comes first, so the directory "ab" is walked before "ab.ttf".
+    // (No two names differ in letter case only: Windows would take them for one.)
     makeTree(tmp.path, {"字.ttf", "\xff.ttf", "é.ttf", "ab.ttf", "ab/", "ab/z.ttf", "a.ttf.ttf",
-                        "a.ttf", "B.ttf", "Ab.ttf", "1.ttf"});
+                        "a.ttf", "B.ttf", "Ac.ttf", "1.ttf"});
     EXPECT_EQ(batch::collectFontPaths(tmp.path),
-              below(tmp.path, {"1.ttf", "Ab.ttf", "B.ttf", "a.ttf", "a.ttf.ttf", "ab/z.ttf",
+              below(tmp.path, {"1.ttf", "Ac.ttf", "B.ttf", "a.ttf", "a.ttf.ttf", "ab/z.ttf",
                                "ab.ttf", "é.ttf", "字.ttf", testsupport::storedName("\xff.ttf")}));
 }
 

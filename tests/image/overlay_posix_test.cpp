@@ -6,12 +6,16 @@
 
 namespace {
 
-TEST(ReadOverlay, AFifoIsNoImageAndDoesNotStallThePreview) {
+// Both open on POSIX, and neither reads as a picture; the FIFO must not stall the preview.
+TEST(ReadOverlay, AFifoOrADirectoryIsNoImage) {
     testsupport::TempDir tmp;
     ASSERT_EQ(mkfifo((tmp / "fifo.png").c_str(), 0644), 0);
-    auto result = image::readOverlay(tmp / "fifo.png");
-    ASSERT_TRUE(result.has_value());
-    EXPECT_FALSE(result->has_value());
+    testsupport::makeDirectory(tmp / "dir.png");
+    for (const char* name : {"fifo.png", "dir.png"}) {
+        auto result = image::readOverlay(tmp / name);
+        ASSERT_TRUE(result.has_value()) << name;
+        EXPECT_FALSE(result->has_value()) << name;
+    }
 }
 
 }  // namespace

@@ -48,7 +48,6 @@ TEST(ReadOverlay, ScalesAnyPngToTheOverlaySize) {
 TEST(ReadOverlay, AMissingFileIsAnOpenErrorAndAnUnreadableOneNoImage) {
     TempDir tmp;
     testsupport::writeFile(tmp / "text.png", "this is no picture");
-    testsupport::makeDirectory(tmp / "dir.png");
     // Decodes within bounds, but scaling its rows first would need 150 × 200,000 pixels.
     writeBytes(tmp / "tall.png", testsupport::encodePng(greyRamp(1, 200'000)));
 
@@ -57,7 +56,7 @@ TEST(ReadOverlay, AMissingFileIsAnOpenErrorAndAnUnreadableOneNoImage) {
     EXPECT_EQ(missing.error().text,
               "open " + (tmp / "missing.png") + ": " + testsupport::kNoSuchFile);
 
-    for (const char* name : {"text.png", "dir.png", "tall.png"}) {
+    for (const char* name : {"text.png", "tall.png"}) {
         auto result = image::readOverlay(tmp / name);
         ASSERT_TRUE(result.has_value()) << name;
         EXPECT_FALSE(result->has_value()) << name;

@@ -61,9 +61,9 @@ class WineClipboardReader : public testing::Test {
         if (probe == nullptr) throw std::runtime_error("TYPORIN_CLIPBOARD_PROBE is not set");
         testsupport::Wine wine = testsupport::wineFromEnvironment();
         wine.exe = probe;
-        const auto run = testsupport::runProgram(testsupport::wineCommand(wine, prefix()), "",
-                                                 winetest::environment(work, server->name()),
-                                                 work.path, 300);
+        const auto run =
+            testsupport::runProgram(testsupport::wineCommand(wine, prefix()), "",
+                                    winetest::environment(work, server->name()), work.path, 300);
         return run.out + run.err;
     }
 

@@ -1,4 +1,6 @@
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "app/dialogue.h"
 #include "app/time_stamp.h"
@@ -7,6 +9,7 @@
 #include "batch/paths.h"
 #include "batch/scan.h"
 #include "clipboard/clipboard.h"
+#include "platform/arguments.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 
@@ -28,7 +31,11 @@ int main(int argc, char** argv) {
     }
     // Only registered and kept here: the first preview parses them.
     batch::registerOptions();
-    batch::keepCommandLine(argc, argv);
+    const std::vector<std::string> arguments = platform::commandLineArguments(argc, argv);
+    std::vector<const char*> words;
+    for (const std::string& argument : arguments)
+        words.push_back(argument.c_str());
+    batch::keepCommandLine(static_cast<int>(words.size()), words.data());
 
     app::ConsoleInput console{readConsoleByte, {}};
     app::DialogueIo io{

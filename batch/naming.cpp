@@ -54,6 +54,9 @@ std::optional<std::string> targetFor(const std::string& fontname, std::string_vi
     // system, is no file name of its own.
     if (name.find_first_of(std::string_view("\\/:\0", 4)) != std::string_view::npos)
         return std::nullopt;
+    // Where the system takes the name for a device (CON, NUL, ...), the font and its preview
+    // would go to that device: the preview's bytes to the console, or nowhere.
+    if (platform::isReservedDeviceName(name)) return std::nullopt;
     std::string fileName = std::string(name) + ".ttf";
     const std::string dir = DirName(fontname);
     if (!dir.empty()) return dir + platform::kSeparator + fileName;

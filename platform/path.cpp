@@ -89,4 +89,19 @@ std::string_view lastElement(std::string_view path, PathStyle style) {
     return last == std::string_view::npos ? path : path.substr(last + 1);
 }
 
+bool isReservedDeviceName(std::string_view name, PathStyle style) {
+    if (style != PathStyle::Windows) return false;
+    // The system looks only at the part before the first dot, less trailing blanks.
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.remove_suffix(1);
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    std::string folded;
+    for (char c : base)
+        folded += upper(c);
+    if (folded == "CON" || folded == "PRN" || folded == "AUX" || folded == "NUL") return true;
+    return folded.size() == 4 && (folded.starts_with("COM") || folded.starts_with("LPT")) &&
+           folded[3] >= '1' && folded[3] <= '9';
+}
+
 }  // namespace platform

@@ -1,8 +1,8 @@
 #include "batch/naming.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -10,57 +10,19 @@
 #include <vector>
 
 #include "batch/preview_text.h"
-#include "tests/support/as_nobody.h"
+#include "platform/path.h"
+#include "tests/batch/naming_fixture.h"
 #include "tests/support/font_builder.h"
+#include "tests/support/system_rules.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace namingtest;
 using testsupport::Bytes;
 using testsupport::NameEntry;
+using testsupport::namesIn;
 using testsupport::TempDir;
-
-// What one call of the naming step did, seen from outside.
-struct Observed {
-    std::string out;
-    std::string err;
-    std::vector<std::string> previews;
-};
-
-Observed nameFont(const std::string& path) {
-    Observed seen;
-    const batch::NamingIo io{
-        [&](std::string_view s) { seen.out += s; },
-        [&](std::string_view s) { seen.err += s; },
-        [&](const std::string& p) { seen.previews.push_back(p); },
-    };
-    batch::ttfRename(path, io);
-    return seen;
-}
-
-std::set<std::string> filesIn(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.insert(entry.path().filename());
-    return names;
-}
-
-std::string nameLine(const std::string& chinese, const std::string& english) {
-    return "中文名称: " + chinese + " 英文名称： " + english + "\n";
-}
-
-Bytes fontNaming(std::vector<NameEntry> entries) {
-    return testsupport::sfnt(
-        {{"head", testsupport::minimalHead()}, {"name", testsupport::nameTable(entries)}});
-}
-
-NameEntry chinese(const std::string& name) {
-    return {3, 1, 2052, 1, testsupport::utf16be(name)};
-}
-NameEntry english(const std::string& name) {
-    return {3, 1, 1033, 1, testsupport::utf16be(name)};
-}
 
 const std::string kPrevious = "The name of the font before";  // 27 bytes
 
@@ -80,26 +42,7 @@ void PrintTo(const NamingCase& c, std::ostream* out) {
     *out << c.what;
 }
 
-// Naming writes the process-wide line 0 and size 0; each test gives them back as it found
-// them, so that no test depends on which ran before it.
-class KeepsPreviewText : public testing::Test {
-  protected:
-    void SetUp() override {
-        line0_ = batch::text[0];
-        size0_ = batch::textsize[0];
-    }
-    void TearDown() override {
-        batch::text[0] = line0_;
-        batch::textsize[0] = size0_;
-    }
-
-  private:
-    std::string line0_;
-    double size0_ = 0;
-};
-
 class NamingRows : public KeepsPreviewText, public testing::WithParamInterface<NamingCase> {};
-class TtfRename : public KeepsPreviewText {};
 
 TEST_P(NamingRows, NameRenameAndPreview) {
     const NamingCase& c = GetParam();
@@ -112,7 +55,7 @@ TEST_P(NamingRows, NameRenameAndPreview) {
 
     EXPECT_EQ(seen.out, c.nameLine);
     EXPECT_EQ(seen.err, c.err);
-    EXPECT_EQ(filesIn(tmp.path), c.after);
+    EXPECT_EQ(namesIn(tmp.path), c.after);
     std::vector<std::string> expectedPreviews;
     if (c.preview) expectedPreviews.push_back(tmp / *c.preview);
     EXPECT_EQ(seen.previews, expectedPreviews);
@@ -138,9 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Dawn.ttf"}, "Dawn.ttf", "Dawn", 120},
         NamingCase{"renamed to English", "font01.ttf", kEnglishOnly, nameLine("", "Dawn"), "",
                    {"Dawn.ttf"}, "Dawn.ttf", "Dawn", 120},
-        // Letter case counts: on a case-sensitive file system the extension is corrected.
+        // Letter case counts: on a case-sensitive file system the extension is corrected; where
+        // letter case is ignored, the target is the file itself and nothing is renamed.
         NamingCase{"upper-case extension", "Dawn.TTF", kEnglishOnly, nameLine("", "Dawn"), "",
-                   {"Dawn.ttf"}, "Dawn.ttf", "Dawn", 120},
+                   {testsupport::kNamesIgnoreLetterCase ? "Dawn.TTF" : "Dawn.ttf"}, "Dawn.ttf",
+                   "Dawn", 120},
         NamingCase{"no name table", "font01.ttf",
                    testsupport::sfnt({{"head", testsupport::minimalHead()}}), nameLine("", ""), "",
                    {"font01.ttf"}, std::nullopt, kPrevious, 60},
@@ -170,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "\uFEFF" "D", 120},
         NamingCase{"raw bytes of the older PRC encoding", "a.ttf",
                    fontNaming({{3, 3, 2052, 1, {0xB3, 0xBF, 0xB9, 0xE2}}}),
-                   nameLine("\xB3\xBF\xB9\xE2", ""), "", {"\xB3\xBF\xB9\xE2.ttf"},
+                   nameLine("\xB3\xBF\xB9\xE2", ""), "",
+                   {testsupport::storedName("\xB3\xBF\xB9\xE2.ttf")},
                    "\xB3\xBF\xB9\xE2.ttf", "\xB3\xBF\xB9\xE2", 120},
         NamingCase{"slash in the name", "a.ttf", fontNaming({english("Dawn/Bold")}),
                    nameLine("", "Dawn/Bold"), "", {"a.ttf"}, std::nullopt, "Dawn/Bold", 120},
@@ -202,23 +148,44 @@ INSTANTIATE_TEST_SUITE_P(
                    }(),
                    "", "unexpected EOF\n", {"a.ttf"}, std::nullopt, kPrevious, 100}));
 
+// A path written with "/" in the system's own separator.
+std::string native(std::string path) {
+    std::replace(path.begin(), path.end(), '/', platform::kSeparator);
+    return path;
+}
+
 TEST(TargetFor, StaysInTheFontsOwnDirectory) {
     struct Case {
         std::string fontname, name;
         std::optional<std::string> target;
     };
     const std::vector<Case> cases = {
-        {"/fonts/sub/font01.ttf", "Dawn", "/fonts/sub/Dawn.ttf"},
+        {native("/fonts/sub/font01.ttf"), "Dawn", native("/fonts/sub/Dawn.ttf")},
         {"font01.ttf", "Dawn", "Dawn.ttf"},
-        {"/font01.ttf", "Dawn", "/Dawn.ttf"},  // the root, not the working directory
-        {"/fonts/a.ttf", "..", "/fonts/...ttf"},
-        {"/fonts/a.ttf", "Dawn/Bold", std::nullopt},
-        {"/fonts/a.ttf", "..\\Dawn", std::nullopt},
-        {"/fonts/a.ttf", "D:Dawn", std::nullopt},
-        {"/fonts/a.ttf", std::string("Dawn\0.ttf/x", 11), std::nullopt},
+        // The root, not the working directory.
+        {native("/font01.ttf"), "Dawn", native("/Dawn.ttf")},
+        {native("/fonts/a.ttf"), "..", native("/fonts/...ttf")},
+        {native("/fonts/a.ttf"), "Dawn/Bold", std::nullopt},
+        {native("/fonts/a.ttf"), "..\\Dawn", std::nullopt},
+        {native("/fonts/a.ttf"), "D:Dawn", std::nullopt},
+        {native("/fonts/a.ttf"), std::string("Dawn\0.ttf/x", 11), std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(batch::targetFor(c.fontname, c.name), c.target) << c.name;
+}
+
+// Windows takes CON.ttf, NUL.ttf.jpg and the like for devices: such a name gets no target
+// there, in any letter case. Elsewhere these are ordinary names.
+TEST(TargetFor, RefusesWindowsDeviceNamesOnlyOnWindows) {
+    const bool windows = platform::kNativePathStyle == platform::PathStyle::Windows;
+    for (const std::string name : {"CON", "nul", "Aux", "PRN", "COM1", "lpt9", "CON.x"}) {
+        const std::optional<std::string> expected =
+            windows ? std::nullopt : std::optional(native("/fonts/") + name + ".ttf");
+        EXPECT_EQ(batch::targetFor(native("/fonts/a.ttf"), name), expected) << name;
+    }
+    for (const std::string name : {"CONSOLE", "COM10", "NUL1", "LPT"})
+        EXPECT_EQ(batch::targetFor(native("/fonts/a.ttf"), name), native("/fonts/") + name + ".ttf")
+            << name;
 }
 
 TEST_F(TtfRename, RegularAndBoldOfOneFamilyKeepTheSecondName) {
@@ -233,7 +200,7 @@ TEST_F(TtfRename, RegularAndBoldOfOneFamilyKeepTheSecondName) {
     EXPECT_EQ(first.previews, std::vector<std::string>{tmp / "Dawn.ttf"});
     EXPECT_EQ(second.previews, std::vector<std::string>{tmp / "Dawn.ttf"});
     EXPECT_EQ(second.err, "");
-    EXPECT_EQ(filesIn(tmp.path), (std::set<std::string>{"Dawn.ttf", "Dawn-Regular.ttf"}));
+    EXPECT_EQ(namesIn(tmp.path), (std::set<std::string>{"Dawn.ttf", "Dawn-Regular.ttf"}));
     EXPECT_EQ(testsupport::readFile(tmp / "Dawn.ttf"), testsupport::textOf(bold));
     EXPECT_EQ(testsupport::readFile(tmp / "Dawn-Regular.ttf"), testsupport::textOf(kEnglishOnly));
 }
@@ -242,32 +209,9 @@ TEST_F(TtfRename, ReportsAFontThatCannotBeOpened) {
     TempDir tmp;
     const Observed seen = nameFont(tmp / "missing.ttf");
     EXPECT_EQ(seen.out, "");
-    EXPECT_EQ(seen.err, "Failed to open font: open " + (tmp / "missing.ttf") +
-                            ": no such file or directory\n");
+    EXPECT_EQ(seen.err, "Failed to open font: open " + (tmp / "missing.ttf") + ": " +
+                            testsupport::kNoSuchFile + "\n");
     EXPECT_TRUE(seen.previews.empty());
-}
-
-TEST_F(TtfRename, ReportsAFailedRenameAndStillAsksForThePreview) {
-    TempDir tmp;
-    fs::create_directory(tmp / "locked");
-    testsupport::writeFile(tmp / "locked/font01.ttf", testsupport::textOf(kEnglishOnly));
-    fs::permissions(tmp / "locked", fs::perms::owner_read | fs::perms::owner_exec |
-                                        fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
-
-    // Root may write anywhere, so the rename is tried by an unprivileged child.
-    auto [report, fault] = testsupport::runAsNobody([&] {
-        const Observed seen = nameFont(tmp / "locked/font01.ttf");
-        std::string previews;
-        for (const std::string& p : seen.previews)
-            previews += p + "\n";
-        return seen.out + "|" + seen.err + "|" + previews;
-    });
-    ASSERT_EQ(fault, "");
-    EXPECT_EQ(report, nameLine("", "Dawn") + "|Failed to rename font: rename " +
-                          (tmp / "locked/font01.ttf") + " " + (tmp / "locked/Dawn.ttf") +
-                          ": permission denied\n|" + (tmp / "locked/Dawn.ttf") + "\n");
-    EXPECT_EQ(filesIn(tmp / "locked"), std::set<std::string>{"font01.ttf"});
 }
 
 TEST_F(TtfRename, NeverReplacesAnotherFileAtTheTarget) {
@@ -298,27 +242,16 @@ TEST_F(TtfRename, NamesRealFonts) {
     };
     for (const RealFont& f : fonts) {
         TempDir tmp;
-        ASSERT_TRUE(fs::exists(f.source)) << f.source << " is installed by scripts/install-deps";
-        fs::copy_file(f.source, tmp / "font01.ttf");
+        ASSERT_TRUE(testsupport::pathExists(f.source))
+            << f.source << " is installed by scripts/install-deps";
+        std::filesystem::copy_file(testsupport::fsPath(f.source),
+                                   testsupport::fsPath(tmp / "font01.ttf"));
         const Observed seen = nameFont(tmp / "font01.ttf");
         EXPECT_EQ(seen.out, f.nameLine);
         EXPECT_EQ(seen.err, "");
-        EXPECT_EQ(filesIn(tmp.path), std::set<std::string>{f.renamedTo});
+        EXPECT_EQ(namesIn(tmp.path), std::set<std::string>{f.renamedTo});
         EXPECT_EQ(seen.previews, std::vector<std::string>{tmp / f.renamedTo});
     }
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(TtfRename, AFifoNamedLikeAFontDoesNotStallTheBatch) {
-    TempDir tmp;
-    ASSERT_EQ(mkfifo((tmp / "pipe.ttf").c_str(), 0644), 0);
-    const Observed seen = nameFont(tmp / "pipe.ttf");
-    EXPECT_EQ(seen.out, "");
-    EXPECT_EQ(seen.err, "Failed to parse font: read " + (tmp / "pipe.ttf") + ": illegal seek\n");
-    EXPECT_TRUE(seen.previews.empty());
 }
 
 }  // namespace

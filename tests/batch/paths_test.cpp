@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/path.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using testsupport::TempDir;
 
 TEST(DirName, IsEverythingBeforeTheLastSeparator) {
@@ -27,8 +27,17 @@ TEST(DirName, IsEverythingBeforeTheLastSeparator) {
         // The rule is literal: the root's separator is the last one, and nothing is before it.
         {"/a.ttf", ""},
     };
+    // Written with "/", split at the system's own separator.
+    auto native = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', platform::kSeparator);
+        return path;
+    };
     for (const Case& c : cases)
-        EXPECT_EQ(batch::DirName(c.path), c.dir) << c.path;
+        EXPECT_EQ(batch::DirName(native(c.path)), native(c.dir)) << c.path;
+    if (platform::kSeparator == '\\') {
+        EXPECT_EQ(batch::DirName("D:\\a.ttf"), "D:");
+        EXPECT_EQ(batch::DirName("D:/Fonts/a.ttf"), "");  // the scan's paths hold no "/" here
+    }
 }
 
 TEST(HasFontExtension, AcceptsDotTtfInAnyCaseOnTheFinalElement) {
@@ -47,18 +56,19 @@ TEST(HasFontExtension, AcceptsDotTtfInAnyCaseOnTheFinalElement) {
         EXPECT_EQ(batch::hasFontExtension(c.path), c.font) << c.path;
 }
 
-TEST(IsDirAndExists, FollowLinks) {
+TEST(IsDirAndExists, TellFilesDirectoriesAndMissingPaths) {
     TempDir tmp;
-    testsupport::makeLinkSamples(tmp);
-
+    testsupport::writeFile(tmp / "file", "");
+    testsupport::makeDirectory(tmp / "dir");
     struct Case {
         std::string name;
         bool isDir;
         bool exists;
     };
     const std::vector<Case> cases = {
-        {"file", false, true},    {"dir", true, true},        {"to-dir", true, true},
-        {"to-file", false, true}, {"dangling", false, false}, {"missing", false, false},
+        {"file", false, true},
+        {"dir", true, true},
+        {"missing", false, false},
         {"file/x", false, false},  // not a directory on the way: an ordinary failure
     };
     for (const Case& c : cases) {

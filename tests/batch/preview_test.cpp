@@ -2,13 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include <filesystem>
 #include <string>
@@ -18,9 +11,10 @@
 #include "batch/options.h"
 #include "batch/preview_text.h"
 #include "image/png_read.h"
+#include "tests/batch/preview_fixture.h"
 #include "tests/support/font_builder.h"
-#include "tests/support/in_child.h"
 #include "tests/support/png_files.h"
+#include "tests/support/system_rules.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -30,100 +24,7 @@ using testsupport::Bytes;
 using testsupport::FontRecipe;
 using testsupport::simpleGlyph;
 using testsupport::TempDir;
-
-constexpr int kSide = 900;
-
-// Runs the test body in a directory of its own, where the preview maker looks for its overlay.
-struct InDirectory {
-    explicit InDirectory(const std::string& path) : previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(path);
-    }
-    ~InDirectory() { std::filesystem::current_path(previous); }
-    std::filesystem::path previous;
-};
-
-struct PreviewRun {
-    std::vector<std::string> out;
-    std::vector<std::string> logged;
-    std::string file;  // the preview file's bytes
-};
-
-class Preview : public testing::Test {
-  protected:
-    void SetUp() override {
-        savedName = batch::text[0];
-        savedSize = batch::textsize[0];
-        batch::text[0] = "Box";
-        batch::textsize[0] = 120;
-    }
-    void TearDown() override {
-        batch::text[0] = savedName;
-        batch::textsize[0] = savedSize;
-        batch::registerOptions();
-        const char* argv[] = {"typorin"};
-        batch::keepCommandLine(1, argv);
-    }
-
-    // Writes `font` as dir/font.ttf and makes its preview with the command line `args`.
-    PreviewRun preview(const Bytes& font, const std::vector<std::string>& args = {}) {
-        const std::string path = dir / "font.ttf";
-        testsupport::writeFile(path, testsupport::textOf(font));
-        return previewOf(path, args);
-    }
-
-    PreviewRun previewOf(const std::string& path, const std::vector<std::string>& args = {}) {
-        std::vector<const char*> argv = {"typorin"};
-        for (const auto& a : args)
-            argv.push_back(a.c_str());
-        batch::registerOptions();
-        batch::keepCommandLine(static_cast<int>(argv.size()), argv.data());
-        PreviewRun run;
-        InDirectory here(dir.path);
-        batch::SetFontJpg(path, batch::PreviewIo{
-                                    [&](std::string_view line) { run.out.emplace_back(line); },
-                                    [&](std::string_view text) { run.logged.emplace_back(text); },
-                                });
-        if (std::filesystem::exists(path + ".jpg")) run.file = testsupport::readFile(path + ".jpg");
-        return run;
-    }
-
-    void writeBadge(const testsupport::PngFixture& fixture) {
-        const auto png = testsupport::encodePng(fixture);
-        testsupport::writeFile(dir / "badge.png", std::string(png.begin(), png.end()));
-    }
-
-    TempDir dir;
-    std::string savedName;
-    double savedSize = 0;
-};
-
-struct Picture {
-    image::Image image;
-    int colourType = -1;
-
-    // Premultiplied red, green, blue, alpha at (x, y).
-    const std::uint16_t* pixel(int x, int y) const {
-        return &image.samples[(static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)) *
-                              4];
-    }
-    bool dark(int x, int y) const { return pixel(x, y)[0] < 128; }
-};
-
-Picture decode(const std::string& file) {
-    const std::vector<std::uint8_t> bytes(file.begin(), file.end());
-    auto decoded = image::decodePng(bytes);
-    if (!decoded) throw std::runtime_error("no PNG: " + decoded.error());
-    const auto chunks = testsupport::pngChunks(bytes);
-    return Picture{std::move(*decoded), chunks.at(0).data.at(9)};
-}
-
-// Every character draws glyph 0: a square of half an em standing on the baseline.
-FontRecipe squares() {
-    FontRecipe recipe;
-    recipe.glyphs = {simpleGlyph({box(0, 0, 500, 500)})};
-    recipe.advances = {1000};
-    return recipe;
-}
+using namespace previewtest;
 
 struct LayoutCase {
     const char* name;
@@ -324,7 +225,7 @@ TEST_F(Preview, FailuresAreReportedAndLeaveAnEmptyPreview) {
         {"no font at the path",
          [](const TempDir& d) { return d / "gone.ttf"; },
          {},
-         {"open PATH: no such file or directory"},
+         {"open PATH: " + testsupport::kNoSuchFile},
          false},
         {"CFF outlines",
          [](const TempDir& d) {
@@ -353,7 +254,7 @@ TEST_F(Preview, FailuresAreReportedAndLeaveAnEmptyPreview) {
              std::filesystem::create_directory(d / "font.ttf.jpg");
              return writeFont(d, testsupport::trueTypeFont(squares()));
          },
-         {"open PATH.jpg: is a directory\n"},
+         {"open PATH.jpg: " + testsupport::kDirectoryNotWritten + "\n"},
          {},
          false},
         {"no overlay",
@@ -361,7 +262,7 @@ TEST_F(Preview, FailuresAreReportedAndLeaveAnEmptyPreview) {
              std::filesystem::remove(d / "badge.png");
              return writeFont(d, testsupport::trueTypeFont(squares()));
          },
-         {"open badge.png: no such file or directory\n"},
+         {"open badge.png: " + testsupport::kNoSuchFile + "\n"},
          {},
          true},
         {"an overlay that is no PNG",
@@ -398,77 +299,6 @@ TEST_F(Preview, FailuresAreReportedAndLeaveAnEmptyPreview) {
             EXPECT_TRUE(std::filesystem::is_regular_file(path + ".jpg")) << c.name;
         }
         std::swap(dir.path, fresh.path);
-    }
-}
-
-struct WriteLimit {
-    const char* name;
-    std::string folder;  // of the font and its preview, below the test's directory
-    // Run in the child before the preview to limit the room for it; a fault text when it cannot.
-    std::function<std::string(const std::string& folder, std::size_t pictureBytes)> limit;
-    std::string reason;
-};
-
-TEST_F(Preview, APictureThatCannotBeWrittenWholeIsReportedAndItsFileLeftEmpty) {
-    const Bytes font = testsupport::trueTypeFont(squares());
-    // A badge of noise keeps the picture far larger than the room left for it.
-    testsupport::PngFixture noise{.width = 150, .height = 150, .colourType = PNG_COLOR_TYPE_RGB};
-    std::uint32_t seed = 1;
-    for (int y = 0; y < 150; ++y) {
-        noise.rows.emplace_back();
-        for (int x = 0; x < 150 * 3; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            noise.rows.back().push_back(static_cast<std::uint8_t>(seed >> 24));
-        }
-    }
-    writeBadge(noise);
-    const std::size_t pictureBytes = preview(font).file.size();
-    ASSERT_GT(pictureBytes, 16 * 4096u);
-    ASSERT_LT(font.size(), 4096u);
-
-    const std::vector<WriteLimit> cases = {
-        {"a full file system", "small",
-         [](const std::string& folder, std::size_t) -> std::string {
-             // Mounted in a mount namespace of the child's own, so that it goes with the child.
-             // The font takes one of its two pages; the picture gets the other one.
-             std::filesystem::create_directory(folder);
-             if (unshare(CLONE_NEWNS) != 0 ||
-                 mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                 mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8k") != 0)
-                 return std::string("mount refused: ") + std::strerror(errno);
-             return "";
-         },
-         "no space left on device"},
-        {"a file size limit", "limited",
-         [](const std::string& folder, std::size_t wholeBytes) -> std::string {
-             std::filesystem::create_directory(folder);
-             signal(SIGXFSZ, SIG_IGN);
-             const rlim_t half = wholeBytes / 2;
-             const rlimit limit{half, half};
-             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                 return std::string("setrlimit: ") + std::strerror(errno);
-             return "";
-         },
-         "file too large"},
-    };
-    for (const auto& c : cases) {
-        const std::string folder = dir / c.folder;
-        auto [report, fault] = testsupport::runInChild([&] {
-            if (std::string refused = c.limit(folder, pictureBytes); !refused.empty())
-                return refused;
-            testsupport::writeFile(folder + "/font.ttf", testsupport::textOf(font));
-            const PreviewRun run = previewOf(folder + "/font.ttf");
-            std::string seen = "file of " + std::to_string(run.file.size()) + " bytes\n";
-            for (const std::string& line : run.out)
-                seen += "out: " + line;
-            for (const std::string& text : run.logged)
-                seen += "log: " + text + "\n";
-            return seen;
-        });
-        ASSERT_EQ(fault, "") << c.name;
-        EXPECT_EQ(report,
-                  "file of 0 bytes\nlog: write " + folder + "/font.ttf.jpg: " + c.reason + "\n")
-            << c.name;
     }
 }
 

@@ -291,9 +291,11 @@ Bytes woffWithStoredName(const Bytes& stored, std::uint32_t length) {
 
 TEST(ReadTable, ReportsBrokenCompressedWoffTables) {
     Bytes deflated(64);
-    uLongf size = deflated.size();
+    // zlib's lengths are longs, which hold 32 bits on Windows.
+    uLongf size = static_cast<uLongf>(deflated.size());
     const Bytes plain = testsupport::bytesOf("0123456789abcdef0123456789abcdef");
-    ASSERT_EQ(compress2(deflated.data(), &size, plain.data(), plain.size(), 9), Z_OK);
+    ASSERT_EQ(compress2(deflated.data(), &size, plain.data(), static_cast<uLong>(plain.size()), 9),
+              Z_OK);
     deflated.resize(size);
     ASSERT_LT(deflated.size(), plain.size());
 

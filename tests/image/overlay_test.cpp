@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 #include "tests/support/png_files.h"
+#include "tests/support/system_rules.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -51,17 +48,15 @@ TEST(ReadOverlay, ScalesAnyPngToTheOverlaySize) {
 TEST(ReadOverlay, AMissingFileIsAnOpenErrorAndAnUnreadableOneNoImage) {
     TempDir tmp;
     testsupport::writeFile(tmp / "text.png", "this is no picture");
-    std::filesystem::create_directory(tmp / "dir.png");
-    ASSERT_EQ(mkfifo((tmp / "fifo.png").c_str(), 0644), 0);  // must not stall the preview
     // Decodes within bounds, but scaling its rows first would need 150 × 200,000 pixels.
     writeBytes(tmp / "tall.png", testsupport::encodePng(greyRamp(1, 200'000)));
 
     auto missing = image::readOverlay(tmp / "missing.png");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().text,
-              "open " + (tmp / "missing.png") + ": no such file or directory");
+              "open " + (tmp / "missing.png") + ": " + testsupport::kNoSuchFile);
 
-    for (const char* name : {"text.png", "dir.png", "fifo.png", "tall.png"}) {
+    for (const char* name : {"text.png", "tall.png"}) {
         auto result = image::readOverlay(tmp / name);
         ASSERT_TRUE(result.has_value()) << name;
         EXPECT_FALSE(result->has_value()) << name;

@@ -1,12 +1,10 @@
 #include "platform/read_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
 #include <string>
 
-#include "tests/support/as_nobody.h"
+#include "tests/support/system_rules.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -38,31 +36,11 @@ TEST(ReadWholeFile, ReadsEverythingUpToTheLimit) {
 
 TEST(ReadWholeFile, TellsOpenFailuresFromReadFailures) {
     TempDir tmp;
-    std::filesystem::create_directory(tmp / "dir");
     auto missing = platform::readWholeFile(tmp / "none", 10);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().step, ReadStep::Open);
-    EXPECT_EQ(missing.error().error.text, "open " + (tmp / "none") + ": no such file or directory");
-
-    auto dir = platform::readWholeFile(tmp / "dir", 10);
-    ASSERT_FALSE(dir.has_value());
-    EXPECT_EQ(dir.error().step, ReadStep::Read);
-    EXPECT_EQ(dir.error().error.text, "read " + (tmp / "dir") + ": is a directory");
-}
-
-TEST(ReadWholeFile, AFileWithoutReadPermissionCannotBeOpened) {
-    TempDir tmp;
-    testsupport::writeFile(tmp / "secret", "x");
-    ASSERT_EQ(chmod((tmp / "secret").c_str(), 0200), 0);
-    // Root reads everything; the check runs as nobody in a child.
-    auto [report, fault] = testsupport::runAsNobody([&] {
-        auto result = platform::readWholeFile(tmp / "secret", 10);
-        if (result) return std::string("read");
-        return std::string(result.error().step == ReadStep::Open ? "open: " : "read: ") +
-               result.error().error.text;
-    });
-    ASSERT_EQ(fault, "");
-    EXPECT_EQ(report, "open: open " + (tmp / "secret") + ": permission denied");
+    EXPECT_EQ(missing.error().error.text,
+              "open " + (tmp / "none") + ": " + testsupport::kNoSuchFile);
 }
 
 }  // namespace

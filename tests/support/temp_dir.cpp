@@ -1,59 +1,54 @@
 #include "tests/support/temp_dir.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
+
+#include "tests/support/system_rules.h"
 
 namespace testsupport {
 
-TempDir::TempDir() {
-    std::string pattern = "/tmp/typorin-test-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-    chmod(path.c_str(), 0755);
+std::filesystem::path fsPath(std::string_view utf8) {
+    // A name that no UTF-16 system can hold is made as the system would store it.
+    const std::string name = storedName(utf8);
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
 
-TempDir::~TempDir() {
-    std::error_code ignored;
-    // Restore search rights first: a test may have locked a subdirectory.
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             path, std::filesystem::directory_options::skip_permission_denied, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-            chmod(it->path().c_str(), 0755);
-        }
-    }
-    std::filesystem::remove_all(path, ignored);
-}
-
-std::string TempDir::operator/(std::string_view relative) const {
-    return path + "/" + std::string(relative);
+std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 void writeFile(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(fsPath(path), std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot create " + path);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fsPath(path), std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
 }
 
-void makeLinkSamples(const TempDir& dir) {
-    writeFile(dir / "file", "");
-    std::filesystem::create_directory(dir / "dir");
-    std::filesystem::create_directory_symlink(dir / "dir", dir / "to-dir");
-    std::filesystem::create_symlink(dir / "file", dir / "to-file");
-    std::filesystem::create_symlink(dir / "missing", dir / "dangling");
+void makeDirectory(const std::string& path) {
+    std::filesystem::create_directory(fsPath(path));
+}
+
+bool pathExists(const std::string& path) {
+    return std::filesystem::exists(fsPath(path));
+}
+
+bool isRegularFile(const std::string& path) {
+    return std::filesystem::is_regular_file(fsPath(path));
+}
+
+std::set<std::string> namesIn(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(fsPath(dir)))
+        names.insert(utf8Of(entry.path().filename()));
+    return names;
 }
 
 }  // namespace testsupport

@@ -1,0 +1,129 @@
+#include "platform/files.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <memory>
+
+#include "platform/windows/system_error.h"
+#include "platform/windows/wide.h"
+
+namespace platform {
+
+namespace {
+
+// Symbolic links and junctions (mount points) are links; every other entry, other reparse
+// points (cloud placeholders, deduplicated files) included, is what its attributes say.
+FileKind kindOf(DWORD attributes, DWORD reparseTag) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        (reparseTag == IO_REPARSE_TAG_SYMLINK || reparseTag == IO_REPARSE_TAG_MOUNT_POINT)) {
+        return FileKind::Link;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory : FileKind::Other;
+}
+
+struct FindCloser {
+    void operator()(HANDLE search) const { FindClose(search); }
+};
+using Search = std::unique_ptr<void, FindCloser>;
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+// The attributes of what `path` leads to, links followed: the system opens the final target.
+std::expected<DWORD, DWORD> followedAttributes(const std::wstring& name) {
+    // No access asked for: only the attributes are read, so hardly anything is refused.
+    HANDLE opened =
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
+    Handle handle(opened);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle.get(), &info)) return std::unexpected(GetLastError());
+    return info.dwFileAttributes;
+}
+
+// The entry itself, links not followed.
+std::expected<FileKind, DWORD> ownKind(const std::wstring& name, const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data))
+        return std::unexpected(GetLastError());
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return kindOf(data.dwFileAttributes, 0);
+    // Only a search tells the reparse point's kind; a wildcard would make it a pattern, and no
+    // entry that the attribute query found can have one in its name.
+    if (path.find_first_of("*?") != std::string::npos) return std::unexpected(ERROR_INVALID_NAME);
+    WIN32_FIND_DATAW found{};
+    Search search(
+        FindFirstFileExW(name.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+    if (search.get() == INVALID_HANDLE_VALUE) {
+        search.release();
+        return std::unexpected(GetLastError());
+    }
+    return kindOf(found.dwFileAttributes, found.dwReserved0);
+}
+
+}  // namespace
+
+std::expected<FileKind, Error> fileKind(const std::string& path, Links links) {
+    const std::wstring name = systemPath(path);
+    if (links == Links::Follow) {
+        auto attributes = followedAttributes(name);
+        if (!attributes) return std::unexpected(systemError("stat " + path, attributes.error()));
+        return kindOf(*attributes, 0);
+    }
+    auto kind = ownKind(name, path);
+    if (!kind) return std::unexpected(systemError("lstat " + path, kind.error()));
+    return *kind;
+}
+
+bool isAlreadyExistsError(const Error& error) {
+    return error.code == ERROR_ALREADY_EXISTS || error.code == ERROR_FILE_EXISTS ||
+           error.code == ERROR_DIR_NOT_EMPTY;
+}
+
+std::expected<std::vector<DirectoryEntry>, Error> listDirectory(const std::string& path) {
+    std::wstring pattern = systemPath(path);
+    // "D:" names that drive's current directory: "D:*" lists it, "D:\*" would list the root.
+    const bool bareDrive = pattern.size() == 2 && pattern[1] == L':';
+    if (!pattern.empty() && !bareDrive && pattern.back() != L'\\' && pattern.back() != L'/')
+        pattern += L'\\';
+    pattern += L'*';
+
+    WIN32_FIND_DATAW found{};
+    Search search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                   nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    std::vector<DirectoryEntry> entries;
+    if (search.get() == INVALID_HANDLE_VALUE) {
+        search.release();
+        const DWORD code = GetLastError();
+        // The root of an empty drive has not even "." and "..".
+        if (code == ERROR_FILE_NOT_FOUND) return entries;
+        return std::unexpected(systemError("open " + path, code));
+    }
+    for (;;) {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..")
+            entries.push_back({narrow(name), kindOf(found.dwFileAttributes, found.dwReserved0)});
+        if (!FindNextFileW(search.get(), &found)) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_NO_MORE_FILES) break;
+            return std::unexpected(systemError("read " + path, code));
+        }
+    }
+    return entries;
+}
+
+std::expected<void, Error> renameFile(const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING: a target that appeared after the caller's check is
+    // refused with ERROR_ALREADY_EXISTS, never replaced.
+    if (!MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(), 0))
+        return std::unexpected(systemError("rename " + from + " " + to, GetLastError()));
+    return {};
+}
+
+}  // namespace platform

@@ -3,7 +3,6 @@
 // bounds the README states (peak resident set of the child, measured by the kernel).
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -253,7 +252,7 @@ TEST_P(MemoryBound, TheFaultIsReportedTheNextFontFollowsAndMemoryStaysBounded) {
     Bytes bad;
     if (c.make) {
         bad = c.make();
-        put(work / "fonts" / c.file, bad);
+        put(work / ("fonts/" + c.file), bad);
     }
     if (c.badge) put(work / "badge.png", c.badge());
     put(work / "fonts/b.ttf", goodFont("Good"));
@@ -267,7 +266,7 @@ TEST_P(MemoryBound, TheFaultIsReportedTheNextFontFollowsAndMemoryStaysBounded) {
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     // The bad font stays where and as it was; the good one is renamed and previewed.
     if (c.make) {
-        EXPECT_EQ(testsupport::readFile(work / "fonts" / c.file), testsupport::textOf(bad));
+        EXPECT_EQ(testsupport::readFile(work / ("fonts/" + c.file)), testsupport::textOf(bad));
     }
     EXPECT_TRUE(isPng(work / "fonts/Good.ttf.jpg"));
     EXPECT_FALSE(fs::exists(work / "fonts/b.ttf"));
@@ -279,9 +278,10 @@ TEST_P(MemoryBound, TheFaultIsReportedTheNextFontFollowsAndMemoryStaysBounded) {
 INSTANTIATE_TEST_SUITE_P(
     HostileInputs, MemoryBound,
     testing::Values(
-        // Inflating grows the table by doubling, so the last step holds 1.5 times it.
+        // Inflating grows the table by doubling: the last step holds the old and the new
+        // buffer, and the allocator keeps some of the smaller ones.
         BoundCase{"woff_name_table_of_256_MiB", "a.ttf", woffNameBomb, {}, "中文名称:  英文名称： \n", "",
-                  kTableCap + kTableCap / 2},
+                  2 * kTableCap},
         // The data, grown by doubling, and the name table copied out of it.
         BoundCase{"woff2_data_of_256_MiB", "a.ttf", woff2Bomb, {}, "中文名称:  英文名称： \n", "",
                   2 * kTableCap},
@@ -307,7 +307,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "truetype: invalid TrueType format: glyph 1 lies outside the glyf table", 16 * kMiB},
         BoundCase{"badge_claiming_100000_by_100000_pixels", "", {},
                   [] { return pngClaiming(100'000, 100'000); }, "中文名称:  英文名称： Good\n", "",
-                  16 * kMiB}),
+                  16 * kMiB},
+        // Found by fuzzing the overlay: a chunk of 49 bytes claiming 2 GB cost 2 GB.
+        BoundCase{"badge_with_a_chunk_claiming_2_GB", "", {},
+                  [] {
+                      Bytes png = pngClaiming(8, 6);
+                      png.resize(33);  // signature and IHDR
+                      const Bytes text = {0x7a, 0, 0, 0, 't', 'E', 'X', 't', 'I', 'E', 'N', 'D'};
+                      png.insert(png.end(), text.begin(), text.end());
+                      return png;
+                  },
+                  "中文名称:  英文名称： Good\n", "", 16 * kMiB}),
     [](const testing::TestParamInfo<BoundCase>& p) { return std::string(p.param.what); });
 
 // A font declaring `name` in `encoding` (1: UTF-16, else the raw bytes) for US English.
@@ -323,7 +333,7 @@ Bytes fontNamed(const std::string& name, std::uint16_t encoding = 1) {
 std::map<std::string, std::string> contentsOf(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() && !entry.is_symlink())
+        if (fs::is_regular_file(entry.symlink_status()))
             files[entry.path().filename()] = testsupport::readFile(entry.path());
     return files;
 }
@@ -408,11 +418,14 @@ TEST(HostileFiles, AFolderOfAHundredThousandEntries) {
     TempDir work;
     prepare(work);
     const std::string f = work / "fonts";
+    // Hard links, entries of their own without an inode each; a file takes 65,000 at most.
     for (int i = 0; i < 99'998; ++i) {
         const std::string name = f + "/n" + std::to_string(i) + ".txt";
-        const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0) << name;
-        ::close(fd);
+        const std::string first = f + "/n" + std::to_string(i / 50'000 * 50'000) + ".txt";
+        if (name == first)
+            testsupport::writeFile(name, "");
+        else
+            ASSERT_EQ(::link(first.c_str(), name.c_str()), 0) << name;
     }
     put(f + "/m.ttf", goodFont("Good"));
     testsupport::writeFile(f + "/o.ttf", "no font");

@@ -32,7 +32,7 @@ constexpr std::size_t kTableCap = 256 * kMiB;
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer keeps freed blocks in quarantine (256 MiB) and adds redzones and shadow
-// memory, so the same program holds more.
+// memory (about 430 MB for this program at rest), so the same program holds more.
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
@@ -43,7 +43,7 @@ constexpr bool kSanitized = false;
 long boundKilobytes(std::size_t fileBytes, std::size_t heldBytes) {
     const std::size_t program = 64 * kMiB;  // code, libraries, the canvas, the badge
     std::size_t bound = program + fileBytes + heldBytes;
-    if (kSanitized) bound = 2 * bound + 320 * kMiB;
+    if (kSanitized) bound = 2 * bound + 512 * kMiB;
     return static_cast<long>(bound / 1024);
 }
 

@@ -441,4 +441,56 @@ TEST(HostileFiles, AFolderOfAHundredThousandEntries) {
     EXPECT_EQ(entries, 100'001u);  // the preview is the one new entry
 }
 
+// A font named `name` whose every letter is glyph 1, as `glyphs` lay it out.
+Bytes fontWithGlyphs(const std::string& name, std::vector<Bytes> glyphs,
+                     const Bytes& fpgm = {}) {
+    testsupport::FontRecipe recipe;
+    recipe.glyphs = std::move(glyphs);
+    recipe.longLoca = true;
+    recipe.fpgm = fpgm;
+    for (char32_t c = U'A'; c <= U'z'; ++c) recipe.characters.push_back({c, 1});
+    recipe.extraTables = {
+        {"name", testsupport::nameTable({{3, 1, 1033, 1, testsupport::utf16be(name)}})}};
+    return testsupport::trueTypeFont(recipe);
+}
+
+// Fonts made to take the most time: hinting programs that never end and a glyph of 8,000
+// points drawn for every letter. Each preview ends (FreeType's limits), with its text where
+// it is refused; the next font follows. (Composites that nest too deep or would hold 2^30
+// copies of a glyph are refused by the glyph checks: tests/font/drawing_test.cpp.)
+TEST(TimeBound, EndlessProgramsAndHugeOutlinesEndTheirPreviewAndTheBatchGoesOn) {
+    using testsupport::box;
+    using testsupport::simpleGlyph;
+    TempDir work;
+    prepare(work);
+    const std::string f = work / "fonts";
+    // PUSHW -3, JMPR: back to the push, forever.
+    put(f + "/Jump.ttf", fontWithGlyphs("Jump", {Bytes{}, simpleGlyph({box(0, 0, 400, 500)},
+                                                                       {0xB8, 0xFF, 0xFD, 0x1C})}));
+    // Function 0 calls itself: FDEF ... PUSHB 0, CALL, ENDF; the glyph calls it.
+    put(f + "/Recurse.ttf",
+        fontWithGlyphs("Recurse", {Bytes{}, simpleGlyph({box(0, 0, 400, 500)}, {0xB0, 0x00, 0x2B})},
+                       {0xB0, 0x00, 0x2C, 0xB0, 0x00, 0x2B, 0x2D}));
+    std::vector<testsupport::Contour> grid;
+    for (int i = 0; i < 2000; ++i) {
+        const auto x = static_cast<std::int16_t>(i % 64 * 7), y = static_cast<std::int16_t>(i / 64 * 5);
+        grid.push_back(box(x, y, static_cast<std::int16_t>(x + 5), static_cast<std::int16_t>(y + 4)));
+    }
+    put(f + "/Points.ttf", fontWithGlyphs("Points", {Bytes{}, simpleGlyph(grid)}));
+    put(f + "/z.ttf", goodFont("Good"));
+
+    const auto run = testsupport::runProgram({TYPORIN_BINARY, "-hinting", "full"},
+                                             "n\n" + f + "\n", environment(work), work.path, 300);
+    EXPECT_EQ(run.exitStatus, 0);
+    for (const char* text : {"truetype: hinting: too many steps\n",
+                             "truetype: hinting: ",  // the recursion, by FreeType's own limit
+                         }) {
+        EXPECT_NE(run.err.find(text), std::string::npos) << text << "\nin:\n" << run.err;
+    }
+    EXPECT_EQ(testsupport::readFile(f + "/Jump.ttf.jpg"), "");
+    EXPECT_EQ(testsupport::readFile(f + "/Recurse.ttf.jpg"), "");
+    EXPECT_TRUE(isPng(f + "/Points.ttf.jpg"));
+    EXPECT_TRUE(isPng(f + "/Good.ttf.jpg"));
+}
+
 }  // namespace

@@ -19,13 +19,24 @@ constexpr std::uint16_t kLanguageChinesePrc = 2052;
 constexpr std::uint16_t kLanguageEnglishUs = 1033;
 constexpr std::uint16_t kFamilyName = 1;
 
-// The family names a font declares for Chinese (PRC) and US English.
-struct FontNames {
-    std::string chinese;
-    std::string english;
-};
+constexpr std::size_t kLongNameBytes = 24;
 
-// The names from an open, parsed font; an error for a `name` table that cannot be read.
+}  // namespace
+
+FamilyRecords familyRecords(std::span<const font::NameRecord> records) {
+    // Every match overwrites the one before: the last record in table order wins, also an
+    // empty one.
+    FamilyRecords found;
+    for (const font::NameRecord& record : records) {
+        if (record.platformId != kPlatformWindows || record.nameId != kFamilyName) continue;
+        if (record.languageId == kLanguageChinesePrc)
+            found.chinese = &record;
+        else if (record.languageId == kLanguageEnglishUs)
+            found.english = &record;
+    }
+    return found;
+}
+
 std::expected<FontNames, platform::Error> readFamilyNames(const font::FontFile& fontFile) {
     FontNames names;
     auto table = font::readTable(fontFile, font::tag("name"));
@@ -33,21 +44,38 @@ std::expected<FontNames, platform::Error> readFamilyNames(const font::FontFile& 
     if (!*table) return names;  // no `name` table: no names, and nothing to report
     auto records = font::readNameRecords(**table);
     if (!records) return std::unexpected(records.error());
-    // Every match overwrites the one before: the last record in table order wins, also an
-    // empty one.
-    for (const font::NameRecord& record : *records) {
-        if (record.platformId != kPlatformWindows || record.nameId != kFamilyName) continue;
-        if (record.languageId == kLanguageChinesePrc)
-            names.chinese = font::recordText(record);
-        else if (record.languageId == kLanguageEnglishUs)
-            names.english = font::recordText(record);
-    }
+    // Decoding every match would cost records × string length: 65,535 records may all point
+    // at one 64 KiB string.
+    const FamilyRecords found = familyRecords(*records);
+    if (found.chinese) names.chinese = font::recordText(*found.chinese);
+    if (found.english) names.english = font::recordText(*found.english);
     return names;
 }
 
-constexpr std::size_t kLongNameBytes = 24;
+std::string nameLine(const FontNames& names) {
+    return "中文名称: " + names.chinese + " 英文名称： " + names.english + "\n";
+}
 
-}  // namespace
+NameChoice chooseName(const std::string& fontname, const FontNames& names) {
+    const std::string& CnFontName = names.chinese;
+    const std::string& EnFontName = names.english;
+    const std::string BaseFontName(platform::lastElement(fontname));
+    NameChoice choice;
+    if (BaseFontName == CnFontName + ".ttf") {
+        choice.shown = CnFontName;
+        choice.target = fontname;
+    } else if (!CnFontName.empty()) {
+        choice.shown = CnFontName;
+        choice.target = targetFor(fontname, CnFontName).value_or("");
+    } else if (BaseFontName == EnFontName + ".ttf") {
+        choice.shown = EnFontName;
+        choice.target = fontname;
+    } else if (!EnFontName.empty()) {
+        choice.shown = EnFontName;
+        choice.target = targetFor(fontname, EnFontName).value_or("");
+    }
+    return choice;
+}
 
 std::optional<std::string> targetFor(const std::string& fontname, std::string_view name) {
     // A name that could reach another directory or a stream, or be cut short at a NUL by the
@@ -83,26 +111,11 @@ void ttfRename(const std::string& fontname, const NamingIo& io) {
         io.writeErr(names.error().text + "\n");
         return;
     }
-    const std::string& CnFontName = names->chinese;
-    const std::string& EnFontName = names->english;
-    const std::string BaseFontName(platform::lastElement(fontname));
+    io.writeOut(nameLine(*names));
 
-    io.writeOut("中文名称: " + CnFontName + " 英文名称： " + EnFontName + "\n");
-
-    std::string Newfontname;
-    if (BaseFontName == CnFontName + ".ttf") {
-        text[0] = CnFontName;
-        Newfontname = fontname;
-    } else if (!CnFontName.empty()) {
-        text[0] = CnFontName;
-        Newfontname = targetFor(fontname, CnFontName).value_or("");
-    } else if (BaseFontName == EnFontName + ".ttf") {
-        text[0] = EnFontName;
-        Newfontname = fontname;
-    } else if (!EnFontName.empty()) {
-        text[0] = EnFontName;
-        Newfontname = targetFor(fontname, EnFontName).value_or("");
-    }
+    const NameChoice choice = chooseName(fontname, *names);
+    if (choice.shown) text[0] = *choice.shown;
+    const std::string& Newfontname = choice.target;
     textsize[0] = text[0].size() > kLongNameBytes ? 60 : 120;
 
     // Windows refuses to rename a file that is still open.

@@ -72,6 +72,13 @@ bool decodeRows(Decoding& d) {
     }
     png_set_read_fn(png, &d, readData);
     png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    // libpng buffers the text, profile, palette-suggestion and unknown chunks whole, zero-filled
+    // at the length they claim, even past the file's end (only warning about it): 49 bytes
+    // claiming a 2 GB tEXt chunk cost 2 GB and most of a minute. None of them shapes the
+    // pixels, so they are skipped as they are read, their checksums still verified.
+    static constexpr png_byte kSkipped[] = "eXIf\0iCCP\0iTXt\0pCAL\0sCAL\0sPLT\0tEXt\0zTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 8);
     png_read_info(png, info);
 
     d.width = png_get_image_width(png, info);

@@ -111,7 +111,7 @@ inline Picture decode(const std::string& file) {
 
 // Every character draws glyph 0: a square of half an em standing on the baseline.
 inline testsupport::FontRecipe squares() {
-    FontRecipe recipe;
+    testsupport::FontRecipe recipe;
     recipe.glyphs = {simpleGlyph({box(0, 0, 500, 500)})};
     recipe.advances = {1000};
     return recipe;

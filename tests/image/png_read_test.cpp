@@ -199,4 +199,23 @@ TEST(DecodePng, RefusesWhatIsNoValidPng) {
               "png: 20000 x 20000 pixels is more than the 16777216 pixels this program decodes");
 }
 
+// Found by the overlay fuzz target: 49 bytes whose second chunk, a tEXt, claims 2,046 MB.
+// libpng zero-filled a buffer of that length before reading: 2 GB and most of a minute.
+const std::vector<std::uint8_t> kTextClaimingTwoGigabytes = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
+    0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x06, 0x08, 0x06,
+    0x00, 0x00, 0x00, 0xfe, 0x05, 0xdf, 0xfb, 0x7a, 0x00, 0x00, 0x00, 0x74, 0x45,
+    0x58, 0x74, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+TEST(DecodePng, AChunkLongerThanTheFileIsRefusedBeforeAnythingIsTakenForIt) {
+    auto refused = image::decodePng(kTextClaimingTwoGigabytes);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "png: unexpected end of file");
+
+    // A long text chunk that the file does hold is passed over.
+    PngFixture withText = rgbPicture(8, 8, false);
+    withText.text = std::string(100'000, 'x');
+    EXPECT_TRUE(image::decodePng(testsupport::encodePng(withText)).has_value());
+}
+
 }  // namespace

@@ -15,6 +15,7 @@ struct ProgramRun {
     int exitStatus = -1;  // -1 when the program did not exit normally or was stopped
     std::string out;
     std::string err;
+    long peakKilobytes = 0;  // the program's largest resident set (runProgram only)
 };
 
 // Runs `argv` in `workingDir` with exactly the environment `environment` ("NAME=value"),

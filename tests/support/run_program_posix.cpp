@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,16 +63,19 @@ ProgramRun runProgram(const std::vector<std::string>& argv, std::string_view inp
     TempDir files;
     pid_t child = launch(argv, input, environment, workingDir, files);
     int status = 0;
+    struct rusage usage {};
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (waitpid(child, &status, WNOHANG) == 0) {
+    while (wait4(child, &status, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
-            waitpid(child, &status, 0);
+            wait4(child, &status, 0, &usage);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return collect(status, files);
+    ProgramRun run = collect(status, files);
+    run.peakKilobytes = usage.ru_maxrss;
+    return run;
 }
 
 RunningProgram::RunningProgram(const std::vector<std::string>& argv, std::string_view input,

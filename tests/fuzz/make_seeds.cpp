@@ -1,0 +1,138 @@
+// make_fuzz_seeds DIR: writes the seed inputs of the fuzz targets into DIR/<kind>/, made with
+// the test fixtures: built fonts (plain, WOFF 1.0, WOFF 2.0), PNG files of every colour type,
+// console lines, command lines and clipboard blocks. Real fonts are added by scripts/fuzz.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "tests/support/font_builder.h"
+#include "tests/support/png_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Bytes;
+
+void save(const fs::path& folder, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<testsupport::FontRecipe> recipes() {
+    using testsupport::box;
+    using testsupport::Component;
+    testsupport::FontRecipe plain;
+    plain.glyphs = {testsupport::simpleGlyph({box(50, 0, 450, 700)}),
+                    testsupport::simpleGlyph({box(100, 0, 500, 700), box(200, 100, 400, 600)}),
+                    testsupport::simpleGlyph({{{0, 0}, {250, 700, false}, {500, 0}}}),
+                    testsupport::compositeGlyph({Component{1, 10, 20}, Component{2, 600, 0}}, 10,
+                                                0, 1100, 720)};
+    plain.characters = {{U'A', 1}, {U'B', 2}, {U'C', 3}, {U'中', 1}};
+    plain.kerning = {{1, 2, -50}, {2, 3, 40}};
+    plain.hdmx = {{12, {6, 7, 8, 9}}};
+    plain.extraTables = {{"name", testsupport::nameTable({{3, 1, 2052, 1, testsupport::utf16be("测试")},
+                                                         {3, 1, 1033, 1, testsupport::utf16be("Test")},
+                                                         {1, 0, 0, 1, testsupport::bytesOf("Mac")}})}};
+
+    testsupport::FontRecipe groups = plain;
+    groups.cmapFormat = 12;
+    groups.characters.push_back({U'😀', 3});
+    groups.longLoca = true;
+
+    testsupport::FontRecipe hinted = plain;
+    hinted.fpgm = {0xB0, 0x00, 0x2C, 0x00, 0x2D};         // PUSHB 0, FDEF, SVTCA[y], ENDF
+    hinted.prep = {0xB0, 0x00, 0x2B, 0xB0, 0x40, 0x1D};   // call it; PUSHB 64, SCVTCI
+    hinted.cvt = {0x00, 0x40, 0x00, 0x20};
+    hinted.glyphs[1] = testsupport::simpleGlyph({box(50, 0, 450, 700)},
+                                                {0x00, 0xB0, 0x00, 0x2E, 0x01, 0xB0, 0x02, 0x2E});
+    return {plain, groups, hinted};
+}
+
+void writeFonts(const fs::path& folder) {
+    int n = 0;
+    for (const auto& recipe : recipes()) {
+        const auto tables = testsupport::trueTypeTables(recipe);
+        const std::string stem = "built" + std::to_string(n++);
+        save(folder, stem + ".ttf", testsupport::sfnt(tables));
+        save(folder, stem + ".woff", testsupport::woff(tables));
+        save(folder, stem + "-stored.woff", testsupport::woff(tables, false));
+        save(folder, stem + ".woff2", testsupport::woff2(tables));
+    }
+    save(folder, "names-only.ttf",
+         testsupport::fontWithFamilyNames(std::string("文鼎ＰＬ简报宋"), std::string("AR PL")));
+    save(folder, "english-only.woff2",
+         testsupport::woff2(testsupport::familyNameTables(std::nullopt, std::string("DejaVu Sans"))));
+}
+
+void writePngs(const fs::path& folder) {
+    using testsupport::PngFixture;
+    auto rows = [](int width, int height, int bytesPerPixel) {
+        std::vector<std::vector<std::uint8_t>> out(static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width * bytesPerPixel; ++x)
+                out[static_cast<std::size_t>(y)].push_back(static_cast<std::uint8_t>(x * 37 + y * 11));
+        }
+        return out;
+    };
+    const std::vector<PngFixture> fixtures = {
+        {8, 6, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}, rows(8, 6, 4)},
+        {8, 6, PNG_COLOR_TYPE_RGB, 16, true, {}, {}, {}, rows(8, 6, 6)},
+        {9, 5, PNG_COLOR_TYPE_GRAY, 8, false, {}, {}, std::uint16_t{7}, rows(9, 5, 1)},
+        {16, 4, PNG_COLOR_TYPE_GRAY, 2, true, {}, {}, {}, rows(4, 4, 1)},
+        {7, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, {}, {}, {}, rows(7, 3, 4)},
+        {4, 4, PNG_COLOR_TYPE_PALETTE, 4, false, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+         {128, 0}, {}, rows(2, 4, 1), "badge"},
+    };
+    int n = 0;
+    for (auto fixture : fixtures) {
+        // Palette indices must name entries of the palette.
+        if (fixture.colourType == PNG_COLOR_TYPE_PALETTE) {
+            for (auto& row : fixture.rows)
+                for (auto& byte : row) byte &= 0x11;
+        }
+        save(folder, "fixture" + std::to_string(n++) + ".png", testsupport::encodePng(fixture));
+    }
+}
+
+void writeTexts(const fs::path& folder, const std::vector<std::string>& texts) {
+    int n = 0;
+    for (const std::string& text : texts)
+        save(folder, "seed" + std::to_string(n++), Bytes(text.begin(), text.end()));
+}
+
+Bytes utf16le(const std::vector<std::uint16_t>& units) {
+    Bytes out;
+    for (std::uint16_t unit : units) {
+        out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const fs::path root = argv[1];
+    writeFonts(root / "fonts");
+    writePngs(root / "png");
+    writeTexts(root / "words", {"n\n/home/me/fonts\n", "y\n", "  a\tb \n", "字体\xE3\x80\x80目录\n",
+                                "\xC3\x28 \xF0\x9F\x98\x80\r\n", "\xE2\x80\xA8x\n\n\n", "a"});
+    writeTexts(root / "options",
+               {std::string("-dpi\0" "300", 8), "--size=30", std::string("-spacing\0" "2.5", 12),
+                "-hinting=full", "-h", std::string("-fontfile\0x.ttf\0-whiteonblack", 29),
+                "-dpi=1e400", "--", "-whiteonblack=false", "-size=nan"});
+    save(root / "clipboard", "path", utf16le({'/', 'h', 0x4E2D, 0xD83D, 0xDE00, 0}));
+    save(root / "clipboard", "lone", utf16le({0xDC00, 'a', 0xD800, 0xD800, 0xDFFF}));
+    save(root / "clipboard", "utf8", Bytes{'/', 'a', 0xE4, 0xB8, 0xAD, 0xF0, 0x9F, 0x98, 0x80, 0xC0, 0xAF});
+    return 0;
+}

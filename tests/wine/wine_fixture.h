@@ -47,11 +47,13 @@ inline std::string nameLine(const std::string& chinese, const std::string& engli
 // The address that reached the browser launcher; Wine starts it after cmd has ended.
 inline std::string openedAddress(const testsupport::TempDir& work) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!testsupport::pathExists(work / "opened") &&
+    std::string opened;
+    // The launcher's file exists, empty, a moment before its line is in it.
+    while (!(opened = testsupport::readFile(work / "opened")).ends_with('\n') &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return testsupport::readFile(work / "opened");
+    return opened;
 }
 
 // A preview that is a 900 × 900 picture with ink on the name's line.

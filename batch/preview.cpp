@@ -47,8 +47,8 @@ void parseOptionsOrEnd(const PreviewHooks& hooks) {
 }
 
 // The whole font file into a buffer from the hooks; an error text to log when it cannot be.
-std::expected<std::vector<std::uint8_t>, std::string> readFont(const std::string& fontname,
-                                                               const PreviewHooks& hooks) {
+std::expected<platform::ByteBuffer, std::string> readFont(const std::string& fontname,
+                                                          const PreviewHooks& hooks) {
     hooks.beforeTouching(fontname);
     auto file = platform::openForReading(fontname);
     if (!file) return std::unexpected(file.error().text);
@@ -56,7 +56,7 @@ std::expected<std::vector<std::uint8_t>, std::string> readFont(const std::string
     if (auto size = platform::fileSize(*file))
         expected = static_cast<std::size_t>(std::min<std::uint64_t>(*size, kMaxFontFileBytes));
     // One byte more than the file holds tells its end from a file that has grown meanwhile.
-    std::vector<std::uint8_t> bytes = hooks.fontBuffer(expected + 1);
+    platform::ByteBuffer bytes = hooks.fontBuffer(expected + 1);
     if (auto read = platform::readWholeFile(*file, kMaxFontFileBytes, expected, bytes); !read) {
         hooks.giveBack(std::move(bytes));
         return std::unexpected(read.error().text);
@@ -120,11 +120,11 @@ void writePicture(platform::File& file, const std::string& jpgfile, const image:
 const PreviewHooks kOneAtATime{
     [](const std::string&) {},
     [](std::size_t bytes) {
-        std::vector<std::uint8_t> buffer;
+        platform::ByteBuffer buffer;
         buffer.reserve(bytes);
         return buffer;
     },
-    [](std::vector<std::uint8_t>) {},
+    [](platform::ByteBuffer) {},
     [] {},
 };
 
@@ -160,7 +160,9 @@ std::optional<PreviewJob> startPreview(const std::string& fontname, const Previe
 }
 
 void finishPreview(PreviewJob& job, const PreviewIo& io) {
-    image::Canvas jpg = image::makeCanvas(kCanvasSize, kCanvasSize);
+    // Each thread draws on one canvas from preview to preview: its pages stay in memory, and
+    // the white fill below covers whatever the last preview left.
+    thread_local image::Canvas jpg = image::makeCanvas(kCanvasSize, kCanvasSize);
     auto f = font::parseTrueType(std::move(job.fontBytes));
     if (!f) return io.log(f.error());
 

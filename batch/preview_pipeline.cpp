@@ -21,16 +21,14 @@ PreviewPipeline::PreviewPipeline(unsigned workers, OrderedOutput::Writer out,
                                  OrderedOutput::Writer err)
     : output_(std::move(out), std::move(err)),
       // Each worker busy with one font while the next font waits, read, for the first to finish.
-      maxBuffersInUse_(std::max(workers, 1u) + std::size_t{1}) {
+      maxBuffersInUse_(std::size_t{workers} + 1) {
     hooks_ = PreviewHooks{
         [this](const std::string& path) { waitForWritersOf(path); },
         [this](std::size_t bytes) { return takeBuffer(bytes); },
-        [this](std::vector<std::uint8_t> buffer) {
-            returnBuffer(std::move(buffer), readingCounted_);
-        },
+        [this](platform::ByteBuffer buffer) { returnBuffer(std::move(buffer), readingCounted_); },
         [this] { stopWorkers(); },
     };
-    for (unsigned i = 0; i < std::max(workers, 1u); ++i) {
+    for (unsigned i = 0; i < workers; ++i) {
         try {
             workers_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
@@ -118,13 +116,24 @@ void PreviewPipeline::waitForWritersOf(const std::string& path) {
     auto identity = platform::fileIdentity(path);
     if (!identity) return;
     std::unique_lock lock(mutex_);
-    jobDone_.wait(lock, [&] {
-        return std::find(beingWritten_.begin(), beingWritten_.end(), *identity) ==
-               beingWritten_.end();
-    });
+    while (std::find(beingWritten_.begin(), beingWritten_.end(), *identity) !=
+           beingWritten_.end())
+        helpOrWait(lock);
 }
 
-std::vector<std::uint8_t> PreviewPipeline::takeBuffer(std::size_t bytes) {
+void PreviewPipeline::helpOrWait(std::unique_lock<std::mutex>& lock) {
+    if (queue_.empty()) return jobDone_.wait(lock);
+    // A preview waiting in the queue is drawn here rather than have this thread idle while a
+    // processor may be free: the next font cannot be handled before a job is done anyway.
+    Queued next = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    finishPreview(next.job, ioFor(next.font));
+    finished(next);
+    lock.lock();
+}
+
+platform::ByteBuffer PreviewPipeline::takeBuffer(std::size_t bytes) {
     std::unique_lock lock(mutex_);
     largestFont_ = std::max(largestFont_, bytes);
     const std::size_t budget = 2 * largestFont_ + kSpareBytes;
@@ -138,35 +147,32 @@ std::vector<std::uint8_t> PreviewPipeline::takeBuffer(std::size_t bytes) {
                     fits = it;
             }
             if (fits != spare_.end()) {
-                std::vector<std::uint8_t> buffer = std::move(*fits);
+                platform::ByteBuffer buffer = std::move(*fits);
                 spare_.erase(fits);
                 ++buffersInUse_;
                 readingCounted_ = buffer.capacity();
                 return buffer;
             }
+            // The spare buffers are all too small: they are given back first, so that the
+            // system can make the new buffer of their pages. Memory the process has never
+            // touched costs far more than pages it gave back a moment ago.
+            for (const platform::ByteBuffer& small : spare_)
+                capacityHeld_ -= small.capacity();
+            spare_.clear();
             if (capacityHeld_ + bytes <= budget) {
-                std::vector<std::uint8_t> buffer;
+                platform::ByteBuffer buffer;
                 buffer.reserve(bytes);
                 capacityHeld_ += buffer.capacity();
                 ++buffersInUse_;
                 readingCounted_ = buffer.capacity();
                 return buffer;
             }
-            if (!spare_.empty()) {
-                // Too small to use and in the way of a larger one.
-                auto largest = std::max_element(
-                    spare_.begin(), spare_.end(),
-                    [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
-                capacityHeld_ -= largest->capacity();
-                spare_.erase(largest);
-                continue;
-            }
         }
-        jobDone_.wait(lock);
+        helpOrWait(lock);
     }
 }
 
-void PreviewPipeline::returnBuffer(std::vector<std::uint8_t> buffer, std::size_t counted) {
+void PreviewPipeline::returnBuffer(platform::ByteBuffer buffer, std::size_t counted) {
     std::lock_guard lock(mutex_);
     // A buffer may come back larger (a file that grew while read) or not at all (the
     // rasteriser kept it when it refused the font).

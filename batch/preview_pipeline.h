@@ -13,6 +13,7 @@
 #include "batch/ordered_output.h"
 #include "batch/preview_steps.h"
 #include "platform/file_identity.h"
+#include "platform/pages.h"
 
 namespace batch {
 
@@ -24,8 +25,8 @@ namespace batch {
 // same order, the same files, the same bytes.
 class PreviewPipeline {
   public:
-    // `workers` threads (at least one) draw the previews; `out` and `err` receive the console
-    // output in font order.
+    // `workers` threads draw the previews, or the calling thread when there are none; `out` and
+    // `err` receive the console output in font order.
     PreviewPipeline(unsigned workers, OrderedOutput::Writer out, OrderedOutput::Writer err);
     // Waits for every preview, then ends the workers.
     ~PreviewPipeline();
@@ -48,8 +49,11 @@ class PreviewPipeline {
     void work();
     void finished(Queued& done);
     void waitForWritersOf(const std::string& path);
-    std::vector<std::uint8_t> takeBuffer(std::size_t bytes);
-    void returnBuffer(std::vector<std::uint8_t> buffer, std::size_t counted);
+    // Called by the handling thread with `lock` held when it must wait for a job to finish:
+    // draws a queued preview itself, or waits for a job to finish.
+    void helpOrWait(std::unique_lock<std::mutex>& lock);
+    platform::ByteBuffer takeBuffer(std::size_t bytes);
+    void returnBuffer(platform::ByteBuffer buffer, std::size_t counted);
     void stopWorkers();
 
     OrderedOutput output_;
@@ -67,7 +71,7 @@ class PreviewPipeline {
     // Font buffers: those in use (the font being read, the queued and the running jobs) and
     // spare ones kept for the next fonts. Their capacity together stays within twice the
     // largest font seen plus kSpareBytes.
-    std::vector<std::vector<std::uint8_t>> spare_;
+    std::vector<platform::ByteBuffer> spare_;
     std::size_t buffersInUse_ = 0;
     std::size_t capacityHeld_ = 0;
     std::size_t largestFont_ = 0;

@@ -11,6 +11,7 @@
 #include "batch/preview.h"
 #include "image/image.h"
 #include "platform/file.h"
+#include "platform/pages.h"
 
 namespace batch {
 
@@ -32,7 +33,7 @@ struct PreviewJob {
     std::string jpgfile;
     std::optional<platform::File> file;  // none when it could not be created or emptied
     std::optional<image::Image> overlay;
-    std::vector<std::uint8_t> fontBytes;
+    platform::ByteBuffer fontBytes;
     PreviewSettings settings;
 };
 
@@ -42,9 +43,9 @@ struct PreviewHooks {
     std::function<void(const std::string& path)> beforeTouching;
     // A buffer able to hold `bytes` bytes, for the font file, which is read over whatever it
     // holds; may wait for memory.
-    std::function<std::vector<std::uint8_t>(std::size_t bytes)> fontBuffer;
+    std::function<platform::ByteBuffer(std::size_t bytes)> fontBuffer;
     // Takes back a buffer that no preview needs any more.
-    std::function<void(std::vector<std::uint8_t>)> giveBack;
+    std::function<void(platform::ByteBuffer)> giveBack;
     // Runs when a fault in the options is about to end the program, before its message: all
     // output due by then must be out.
     std::function<void()> beforeExit;

@@ -77,7 +77,8 @@ std::vector<std::string> collectFontPaths(const std::string& dir) {
 }
 
 void main221(const std::string& dir) {
-    runBatch(dir, platform::usableProcessors());
+    const unsigned processors = platform::usableProcessors();
+    runBatch(dir, processors > 1 ? processors : 0);
 }
 
 void runBatch(const std::string& dir, unsigned workers) {

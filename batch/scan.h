@@ -10,12 +10,13 @@ namespace batch {
 std::vector<std::string> collectFontPaths(const std::string& dir);
 
 // The batch for one directory: the whole tree is walked before the first font is renamed, so
-// renamed fonts and new preview files are never met by the walk. The previews are drawn by one
-// worker thread for each processor the process may run on.
+// renamed fonts and new preview files are never met by the walk. Where the process may run on
+// more than one processor, the previews are drawn by a worker thread for each of them; on one,
+// the calling thread draws each itself, which spares it the threads and a second font buffer.
 void main221(const std::string& dir);
 
-// main221 with `workers` worker threads drawing previews side by side; what the user sees does
-// not depend on their number.
+// main221 with `workers` worker threads drawing previews side by side (none: the calling thread
+// draws them); what the user sees does not depend on their number.
 void runBatch(const std::string& dir, unsigned workers);
 
 }  // namespace batch

@@ -234,7 +234,7 @@ std::string glyphName(std::uint16_t glyph) {
     return "glyph " + std::to_string(glyph);
 }
 
-std::expected<TrueTypeFont, std::string> parseTrueType(std::vector<std::uint8_t> bytes) {
+std::expected<TrueTypeFont, std::string> parseTrueType(platform::ByteBuffer bytes) {
     TrueTypeFont font;
     font.bytes = std::move(bytes);
     for (Check (*step)(TrueTypeFont&) :

@@ -7,7 +7,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/pages.h"
 
 namespace font {
 
@@ -46,7 +47,7 @@ struct CharacterMap {
 // A font accepted by the rasteriser: its bytes, where its kept tables lie in them, and the
 // header values that drawing needs. A missing table has length 0.
 struct TrueTypeFont {
-    std::vector<std::uint8_t> bytes;
+    platform::ByteBuffer bytes;
     std::array<TableSpan, static_cast<std::size_t>(Kept::count)> tables{};
     std::uint16_t unitsPerEm = 0;
     std::uint16_t indexToLocFormat = 0;  // 0: 16-bit offsets halved, 1: 32-bit offsets
@@ -68,7 +69,7 @@ std::string glyphName(std::uint16_t glyph);
 
 // Checks a font the way the rasteriser accepts it (a TrueType font, or the first font of a
 // collection) and keeps its bytes. The error is the text of the first check that failed.
-std::expected<TrueTypeFont, std::string> parseTrueType(std::vector<std::uint8_t> bytes);
+std::expected<TrueTypeFont, std::string> parseTrueType(platform::ByteBuffer bytes);
 
 // The glyph that the chosen character map gives `character`; 0 when it has none.
 std::uint16_t glyphIndex(const TrueTypeFont& font, char32_t character);

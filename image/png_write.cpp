@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/pages.h"
+
 namespace image {
 
 namespace {
@@ -21,8 +23,9 @@ struct Compressor {
         nullptr, libdeflate_free_compressor};
 };
 thread_local Compressor kept;
-thread_local std::vector<std::uint8_t> streamBuffer;
-thread_local std::vector<std::uint8_t> filteredBuffer;
+// Grown without being cleared: of the stream's buffer only the part written is ever touched.
+thread_local platform::ByteBuffer streamBuffer;
+thread_local platform::ByteBuffer filteredBuffer;
 
 }  // namespace
 

@@ -6,8 +6,7 @@
 namespace platform {
 
 std::expected<void, Error> readWholeFile(const File& file, std::size_t limit,
-                                         std::size_t expectedSize,
-                                         std::vector<std::uint8_t>& bytes) {
+                                         std::size_t expectedSize, ByteBuffer& bytes) {
     const std::size_t expected = std::min(expectedSize, limit);
     if (bytes.capacity() < expected + 1) {
         bytes.clear();
@@ -19,7 +18,7 @@ std::expected<void, Error> readWholeFile(const File& file, std::size_t limit,
         // One byte beyond the limit tells a file of exactly `limit` bytes from a longer one.
         const std::size_t chunk = done < expected ? expected + 1 - done : kChunk;
         const std::size_t wanted = std::min(chunk, limit + 1 - done);
-        // The old content is read over, not cleared first: only bytes beyond it are zeroed.
+        // Bytes beyond the old content are added unwritten: the read writes them.
         if (bytes.size() < done + wanted) bytes.resize(done + wanted);
         auto got = readAt(file, done, std::span(bytes).subspan(done, wanted));
         if (!got) return std::unexpected(got.error());
@@ -36,19 +35,23 @@ std::expected<void, Error> readWholeFile(const File& file, std::size_t limit,
     }
 }
 
+std::expected<void, Error> readWholeFile(const File& file, std::size_t limit, ByteBuffer& bytes) {
+    // The size the file has now: read in one go, without growing the buffer on the way. The
+    // loop still reads on to the true end, should the file have grown meanwhile.
+    std::size_t expected = 0;
+    if (auto size = fileSize(file))
+        expected = static_cast<std::size_t>(std::min<std::uint64_t>(*size, limit));
+    return readWholeFile(file, limit, expected, bytes);
+}
+
 std::expected<std::vector<std::uint8_t>, ReadFailure> readWholeFile(const std::string& path,
                                                                     std::size_t limit) {
     auto file = openForReading(path);
     if (!file) return std::unexpected(ReadFailure{ReadStep::Open, file.error()});
-    // The size the file has now: read in one go, without growing the buffer on the way. The
-    // loop still reads on to the true end, should the file have grown meanwhile.
-    std::size_t expected = 0;
-    if (auto size = fileSize(*file))
-        expected = static_cast<std::size_t>(std::min<std::uint64_t>(*size, limit));
-    std::vector<std::uint8_t> bytes;
-    if (auto read = readWholeFile(*file, limit, expected, bytes); !read)
+    ByteBuffer bytes;
+    if (auto read = readWholeFile(*file, limit, bytes); !read)
         return std::unexpected(ReadFailure{ReadStep::Read, read.error()});
-    return bytes;
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/pages.h"
 
 namespace platform {
 
@@ -26,11 +27,13 @@ std::expected<std::vector<std::uint8_t>, ReadFailure> readWholeFile(const std::s
 
 // The same for a file already open, into `bytes`, whose old content is read over and whose
 // capacity is used again: a caller reading many files keeps one buffer instead of a fresh one
-// per file, and only the part of it beyond the old content is cleared before the read.
+// per file, and nothing of it is cleared before the read.
 // `expectedSize` is what the file is thought to hold (its size a moment ago): read in one go.
 // Error text "read <path>: <reason>".
 std::expected<void, Error> readWholeFile(const File& file, std::size_t limit,
-                                         std::size_t expectedSize,
-                                         std::vector<std::uint8_t>& bytes);
+                                         std::size_t expectedSize, ByteBuffer& bytes);
+
+// The same, expecting the size that the file has now.
+std::expected<void, Error> readWholeFile(const File& file, std::size_t limit, ByteBuffer& bytes);
 
 }  // namespace platform

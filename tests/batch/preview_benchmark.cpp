@@ -33,10 +33,8 @@ struct RealFont {
 };
 
 const RealFont kDejaVu{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans"};
-const RealFont kWenKai{"/usr/share/fonts/truetype/lxgw-wenkai/LXGWWenKai-Regular.ttf",
-                       "霞鹜文楷"};
-const RealFont kSungti{"/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf",
-                       "文鼎ＰＬ简报宋"};
+const RealFont kWenKai{"/usr/share/fonts/truetype/lxgw-wenkai/LXGWWenKai-Regular.ttf", "霞鹜文楷"};
+const RealFont kSungti{"/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf", "文鼎ＰＬ简报宋"};
 
 constexpr std::size_t kMaxFontBytes = std::size_t{1} << 30;
 
@@ -86,17 +84,17 @@ void ReadFontFile(benchmark::State& state, const RealFont& realFont) {
     state.counters["font_bytes"] = static_cast<double>(bytes);
 }
 
-std::vector<std::uint8_t> fontBytes(const std::string& path) {
+platform::ByteBuffer fontBytes(const std::string& path) {
     auto read = platform::readWholeFile(path, kMaxFontBytes);
     if (!read) throw std::runtime_error(read.error().error.text);
-    return std::move(*read);
+    return platform::ByteBuffer(read->begin(), read->end());
 }
 
 void ParseFont(benchmark::State& state, const RealFont& realFont) {
-    const std::vector<std::uint8_t> bytes = fontBytes(prepare(realFont));
+    const platform::ByteBuffer bytes = fontBytes(prepare(realFont));
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<std::uint8_t> copy = bytes;
+        platform::ByteBuffer copy = bytes;
         state.ResumeTiming();
         benchmark::DoNotOptimize(font::parseTrueType(std::move(copy)));
     }

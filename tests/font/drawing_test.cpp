@@ -42,7 +42,7 @@ struct Setting {
 Drawing draw(const Bytes& fontBytes, std::string_view text, const Setting& setting = {}) {
     Drawing drawing{image::makeCanvas(kSide, kSide), {}};
     image::fillSource(drawing.canvas, image::Rect{0, 0, kSide, kSide}, {255, 255, 255, 255});
-    auto parsed = font::parseTrueType(fontBytes);
+    auto parsed = font::parseTrueType(testsupport::bufferOf(fontBytes));
     if (!parsed) {
         drawing.error = "parse: " + parsed.error();
         return drawing;

@@ -349,7 +349,7 @@ std::vector<RefusalCase> refusalCases() {
 class Refusals : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusals, GiveTheTextOfTheFirstFailingCheck) {
-    auto parsed = font::parseTrueType(GetParam().font);
+    auto parsed = font::parseTrueType(testsupport::bufferOf(GetParam().font));
     ASSERT_FALSE(parsed.has_value());
     EXPECT_EQ(parsed.error(), GetParam().text);
 }
@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, Refusals, testing::ValuesIn(refusalCases()),
 TEST(Acceptance, TakesPlainFontsCollectionsAndIgnoresTablesItDoesNotKeep) {
     const Bytes good = testsupport::sfnt(smallTables());
     for (const Bytes& bytes : {good, collectionOf(good)}) {
-        auto parsed = font::parseTrueType(bytes);
+        auto parsed = font::parseTrueType(testsupport::bufferOf(bytes));
         ASSERT_TRUE(parsed.has_value()) << parsed.error();
         EXPECT_EQ(parsed->numGlyphs, 2);
         EXPECT_EQ(parsed->unitsPerEm, 1000);
@@ -380,7 +380,7 @@ TEST(Acceptance, TakesPlainFontsCollectionsAndIgnoresTablesItDoesNotKeep) {
             break;
         }
     }
-    EXPECT_TRUE(font::parseTrueType(font).has_value());
+    EXPECT_TRUE(font::parseTrueType(testsupport::bufferOf(font)).has_value());
 }
 
 struct EncodingCase {
@@ -400,7 +400,7 @@ TEST(Acceptance, ChoosesTheFirstUnicodeRecordElseTheLastMicrosoftOne) {
         {"Unicode full repertoire", {{0, 4, format12('A', 'A', 1)}}, 1},
     };
     for (const auto& c : cases) {
-        auto parsed = font::parseTrueType(withCmap(cmapOf(c.records)));
+        auto parsed = font::parseTrueType(testsupport::bufferOf(withCmap(cmapOf(c.records))));
         ASSERT_TRUE(parsed.has_value()) << c.name << ": " << parsed.error();
         EXPECT_EQ(font::glyphIndex(*parsed, 'A'), c.glyphForA) << c.name;
     }
@@ -423,7 +423,8 @@ TEST(CharacterMap, MapsThroughFormats4And12AndGivesGlyph0ForTheRest) {
     };
     for (const auto& [subtable, lookups] : cases) {
         const std::uint16_t encoding = subtable[1] == 12 ? 10 : 1;
-        auto parsed = font::parseTrueType(withCmap(cmapOf({{3, encoding, subtable}})));
+        auto parsed =
+            font::parseTrueType(testsupport::bufferOf(withCmap(cmapOf({{3, encoding, subtable}}))));
         ASSERT_TRUE(parsed.has_value()) << parsed.error();
         for (const Lookup& l : lookups)
             EXPECT_EQ(font::glyphIndex(*parsed, l.character), l.glyph)
@@ -436,7 +437,7 @@ TEST(CharacterMap, MapsThroughFormats4And12AndGivesGlyph0ForTheRest) {
         recipe.characters = {{'a', 1}, {'b', 2}, {0x4E00, 3}};
         if (format == 12) recipe.characters.emplace_back(0x20000, 4);
         recipe.cmapFormat = format;
-        auto parsed = font::parseTrueType(testsupport::trueTypeFont(recipe));
+        auto parsed = font::parseTrueType(testsupport::bufferOf(testsupport::trueTypeFont(recipe)));
         ASSERT_TRUE(parsed.has_value()) << parsed.error();
         EXPECT_EQ(font::glyphIndex(*parsed, 'a'), 1);
         EXPECT_EQ(font::glyphIndex(*parsed, 'b'), 2);

@@ -35,7 +35,7 @@ void appendUtf8(std::string& out, char32_t c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto font = font::parseTrueType(std::vector<std::uint8_t>(data, data + size));
+    auto font = font::parseTrueType(platform::ByteBuffer(data, data + size));
     if (!font) return 0;
     // Missing characters draw glyph 0, the font's own missing-glyph shape.
     std::string text = "\xE4\xB8\x80";  // 一

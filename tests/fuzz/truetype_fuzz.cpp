@@ -10,7 +10,7 @@
 #include "tests/fuzz/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto font = font::parseTrueType(std::vector<std::uint8_t>(data, data + size));
+    auto font = font::parseTrueType(platform::ByteBuffer(data, data + size));
     if (!font) return 0;
     for (char32_t c : fuzzsupport::mappedCharacters(*font, 512)) {
         if (font::glyphIndex(*font, c) == 0) fuzzsupport::fail("mapped character lost its glyph");

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pages.h"
+
 namespace testsupport {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -26,6 +28,11 @@ struct NameEntry {
 
 Bytes bytesOf(std::string_view text);
 std::string textOf(const Bytes& bytes);
+
+// The bytes in the buffer that a font read from a file arrives in.
+inline platform::ByteBuffer bufferOf(const Bytes& bytes) {
+    return platform::ByteBuffer(bytes.begin(), bytes.end());
+}
 
 // UTF-8 text as UTF-16 big-endian code units.
 Bytes utf16be(std::string_view utf8);

@@ -37,31 +37,57 @@ PreviewSettings currentSettings() {
     return PreviewSettings{text, textsize, dpi, size, spacing, hinting == "full"};
 }
 
-// The options are parsed at every preview; a fault or a help request ends the program here.
-void parseOptionsOrEnd(const PreviewHooks& hooks) {
+// Creates or empties the preview file; its error line goes to standard output.
+void createPreviewFile(PreviewJob& job, const PreviewIo& io) {
+    if (auto created = platform::createOrEmpty(job.jpgfile))
+        job.file = std::move(*created);
+    else
+        io.writeOut(created.error().text + "\n");
+}
+
+// The creation that the hooks put off, and the output held back behind it.
+void createHeldPreviewFile(PreviewJob& job, const PreviewIo& io) {
+    if (!job.createLater) return;
+    job.createLater = false;
+    createPreviewFile(job, io);
+    if (!job.heldOut.empty()) io.writeOut(job.heldOut);
+    job.heldOut.clear();
+}
+
+// The options are parsed at every preview; a fault or a help request ends the program here,
+// after every earlier preview and this one's own first step.
+void parseOptionsOrEnd(PreviewJob& job, const PreviewIo& io, const PreviewHooks& hooks) {
     ParseOutcome outcome = parseKeptCommandLine();
     if (outcome.message.empty() && !outcome.exitStatus) return;
     if (hooks.beforeExit) hooks.beforeExit();
+    createHeldPreviewFile(job, io);
     if (!outcome.message.empty()) platform::writeStderr(outcome.message);
     if (outcome.exitStatus) std::exit(*outcome.exitStatus);
 }
 
-// The whole font file into a buffer from the hooks; an error text to log when it cannot be.
-std::expected<platform::ByteBuffer, std::string> readFont(const std::string& fontname,
-                                                          const PreviewHooks& hooks) {
-    hooks.beforeTouching(fontname);
+// Opens the font file; the error text to log when it cannot be. What the file holds is read
+// through the open file later, so a file renamed into its place meanwhile (by the naming of a
+// later font) cannot change it.
+std::expected<void, std::string> openFont(const std::string& fontname, const PreviewHooks& hooks,
+                                          PreviewJob& job) {
+    hooks.beforeReading(fontname);
     auto file = platform::openForReading(fontname);
     if (!file) return std::unexpected(file.error().text);
-    std::size_t expected = 0;
+    job.fontSize = 0;
     if (auto size = platform::fileSize(*file))
-        expected = static_cast<std::size_t>(std::min<std::uint64_t>(*size, kMaxFontFileBytes));
-    // One byte more than the file holds tells its end from a file that has grown meanwhile.
-    platform::ByteBuffer bytes = hooks.fontBuffer(expected + 1);
-    if (auto read = platform::readWholeFile(*file, kMaxFontFileBytes, expected, bytes); !read) {
-        hooks.giveBack(std::move(bytes));
-        return std::unexpected(read.error().text);
-    }
-    return bytes;
+        job.fontSize = static_cast<std::size_t>(std::min<std::uint64_t>(*size, kMaxFontFileBytes));
+    job.fontFile = std::move(*file);
+    return {};
+}
+
+// The whole font file into `bytes`, and the file closed; the error text to log when it cannot
+// be read.
+std::expected<void, std::string> readFont(PreviewJob& job, platform::ByteBuffer& bytes) {
+    if (!job.fontFile) return {};
+    auto read = platform::readWholeFile(*job.fontFile, kMaxFontFileBytes, job.fontSize, bytes);
+    job.fontFile.reset();
+    if (!read) return std::unexpected(read.error().text);
+    return {};
 }
 
 // Draws the lines of the preview text table onto `jpg`; the rasteriser's text when a glyph
@@ -119,56 +145,30 @@ void writePicture(platform::File& file, const std::string& jpgfile, const image:
 
 const PreviewHooks kOneAtATime{
     [](const std::string&) {},
+    [](const std::string&) { return false; },
+    [](const std::string&) {},
     [](std::size_t bytes) {
         platform::ByteBuffer buffer;
         buffer.reserve(bytes);
         return buffer;
     },
-    [](platform::ByteBuffer) {},
+    [](platform::ByteBuffer, std::size_t) {},
     [] {},
 };
 
-}  // namespace
-
-std::optional<PreviewJob> startPreview(const std::string& fontname, const PreviewIo& io,
-                                       const PreviewHooks& hooks) {
-    PreviewJob job;
-    job.jpgfile = fontname + ".jpg";
-    // The preview file exists, empty, from here on; it gets its content only at the end.
-    hooks.beforeTouching(job.jpgfile);
-    if (auto created = platform::createOrEmpty(job.jpgfile))
-        job.file = std::move(*created);
-    else
-        io.writeOut(created.error().text + "\n");
-
-    hooks.beforeTouching("badge.png");
-    if (auto overlay = image::readOverlay("badge.png"))
-        job.overlay = std::move(*overlay);
-    else
-        io.writeOut(overlay.error().text + "\n");
-
-    parseOptionsOrEnd(hooks);
-    job.settings = currentSettings();
-
-    auto fontBytes = readFont(fontname, hooks);
-    if (!fontBytes) {
-        io.log(fontBytes.error());
-        return std::nullopt;
-    }
-    job.fontBytes = std::move(*fontBytes);
-    return job;
-}
-
-void finishPreview(PreviewJob& job, const PreviewIo& io) {
+// finishPreview with the font read into `bytes`; what is left of them stays there.
+void drawAndWrite(PreviewJob& job, platform::ByteBuffer& bytes, const PreviewIo& io) {
+    createHeldPreviewFile(job, io);
+    if (auto read = readFont(job, bytes); !read) return io.log(read.error());
     // Each thread draws on one canvas from preview to preview: its pages stay in memory, and
     // the white fill below covers whatever the last preview left.
     thread_local image::Canvas jpg = image::makeCanvas(kCanvasSize, kCanvasSize);
-    auto f = font::parseTrueType(std::move(job.fontBytes));
+    auto f = font::parseTrueType(std::move(bytes));
     if (!f) return io.log(f.error());
 
     image::fillSource(jpg, image::Rect{0, 0, kCanvasSize, kCanvasSize}, kBackground);
     auto drawn = drawLines(jpg, *f, job.settings);
-    job.fontBytes = std::move(f->bytes);
+    bytes = std::move(f->bytes);
     if (!drawn) return io.log(drawn.error());
 
     if (job.overlay) {
@@ -181,8 +181,55 @@ void finishPreview(PreviewJob& job, const PreviewIo& io) {
     if (job.file) writePicture(*job.file, job.jpgfile, jpg, io);
 }
 
+}  // namespace
+
+std::optional<PreviewJob> startPreview(const std::string& fontname, const PreviewIo& io,
+                                       const PreviewHooks& hooks) {
+    PreviewJob job;
+    job.jpgfile = fontname + ".jpg";
+    // The preview file exists, empty, from here on; it gets its content only at the end. Where
+    // an earlier preview is still being written into it, it is emptied after that, and the
+    // lines of the steps up to then follow its own.
+    job.createLater = hooks.emptyLater(job.jpgfile);
+    if (!job.createLater) createPreviewFile(job, io);
+    const auto writeOut = [&](const std::string& line) {
+        if (job.createLater)
+            job.heldOut += line;
+        else
+            io.writeOut(line);
+    };
+
+    hooks.beforeReading("badge.png");
+    if (auto overlay = image::readOverlay("badge.png"))
+        job.overlay = std::move(*overlay);
+    else
+        writeOut(overlay.error().text + "\n");
+
+    parseOptionsOrEnd(job, io, hooks);
+    job.settings = currentSettings();
+
+    if (auto opened = openFont(fontname, hooks, job); !opened) {
+        // Nothing is left to draw, but a preview file to empty and lines to let out.
+        if (job.createLater) hooks.beforeEmptying(job.jpgfile);
+        createHeldPreviewFile(job, io);
+        io.log(opened.error());
+        return std::nullopt;
+    }
+    return job;
+}
+
+void finishPreview(PreviewJob& job, const PreviewIo& io, const PreviewHooks& hooks) {
+    // One byte more than the file held tells its end from a file that has grown meanwhile.
+    platform::ByteBuffer bytes = hooks.fontBuffer(job.fontSize + 1);
+    const std::size_t handedOut = bytes.capacity();
+    drawAndWrite(job, bytes, io);
+    job.file.reset();
+    job.fontFile.reset();
+    hooks.giveBack(std::move(bytes), handedOut);
+}
+
 void SetFontJpg(const std::string& fontname, const PreviewIo& io) {
-    if (auto job = startPreview(fontname, io, kOneAtATime)) finishPreview(*job, io);
+    if (auto job = startPreview(fontname, io, kOneAtATime)) finishPreview(*job, io, kOneAtATime);
 }
 
 void SetFontJpg(const std::string& fontname) {

@@ -20,12 +20,18 @@ constexpr std::size_t kSpareBytes = 8u << 20;
 PreviewPipeline::PreviewPipeline(unsigned workers, OrderedOutput::Writer out,
                                  OrderedOutput::Writer err)
     : output_(std::move(out), std::move(err)),
-      // Each worker busy with one font while the next font waits, read, for the first to finish.
-      maxBuffersInUse_(std::size_t{workers} + 1) {
+      // Enough fonts waiting that a worker finds one that may start while another waits for an
+      // earlier preview of its file. A waiting font holds its open files and its settings, not
+      // its bytes: those are read by the worker that draws it.
+      maxQueued_(2 * std::size_t{workers} + 2) {
     hooks_ = PreviewHooks{
         [this](const std::string& path) { waitForWritersOf(path); },
+        [this](const std::string& path) { return emptyLater(path); },
+        [this](const std::string& path) { waitForUsersOf(path); },
         [this](std::size_t bytes) { return takeBuffer(bytes); },
-        [this](platform::ByteBuffer buffer) { returnBuffer(std::move(buffer), readingCounted_); },
+        [this](platform::ByteBuffer buffer, std::size_t counted) {
+            returnBuffer(std::move(buffer), counted);
+        },
         [this] { stopWorkers(); },
     };
     for (unsigned i = 0; i < workers; ++i) {
@@ -64,23 +70,39 @@ void PreviewPipeline::preview(const std::string& fontname, std::size_t font) {
     const PreviewIo io = ioFor(font);
     auto job = startPreview(fontname, io, hooks_);
     if (!job) return;
-    if (workers_.empty()) {
-        finishPreview(*job, io);
-        job->file.reset();
-        return returnBuffer(std::move(job->fontBytes), readingCounted_);
+    if (workers_.empty()) return finishPreview(*job, io, hooks_);
+
+    Queued queued{font, std::move(*job), {}};
+    if (queued.job.file || queued.job.createLater) {
+        if (auto identity = platform::fileIdentity(queued.job.jpgfile))
+            queued.uses.push_back(Use{*identity, true});
     }
-    Queued queued{font, std::move(*job), readingCounted_, std::nullopt};
-    if (queued.job.file) {
-        if (auto identity = platform::fileIdentity(queued.job.jpgfile)) queued.writes = *identity;
-    }
+    if (auto identity = platform::fileIdentity(fontname))
+        queued.uses.push_back(Use{*identity, false});
     output_.hold(font);
     {
-        std::lock_guard lock(mutex_);
-        if (queued.writes) beingWritten_.push_back(*queued.writes);
-        ++unfinished_;
+        std::unique_lock lock(mutex_);
+        jobDone_.wait(lock, [this] { return queue_.size() < maxQueued_; });
+        active_.push_back(Active{font, queued.uses});
         queue_.push_back(std::move(queued));
     }
-    workToDo_.notify_one();
+    workToDo_.notify_all();
+}
+
+std::deque<PreviewPipeline::Queued>::iterator PreviewPipeline::nextReady() {
+    return std::find_if(queue_.begin(), queue_.end(), [this](const Queued& queued) {
+        if (!queued.job.createLater) return true;
+        // Every earlier preview that uses the file must be done: they come first in active_.
+        for (const Active& earlier : active_) {
+            if (earlier.font == queued.font) return true;
+            for (const Use& use : earlier.uses) {
+                for (const Use& own : queued.uses) {
+                    if (own.writes && own.file == use.file) return false;
+                }
+            }
+        }
+        return true;
+    });
 }
 
 void PreviewPipeline::work() {
@@ -88,49 +110,69 @@ void PreviewPipeline::work() {
         Queued next;
         {
             std::unique_lock lock(mutex_);
-            workToDo_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            next = std::move(queue_.front());
-            queue_.pop_front();
+            auto ready = queue_.end();
+            workToDo_.wait(lock, [&] {
+                ready = nextReady();
+                return ready != queue_.end() || (stopping_ && queue_.empty());
+            });
+            if (ready == queue_.end()) return;
+            next = std::move(*ready);
+            queue_.erase(ready);
         }
-        finishPreview(next.job, ioFor(next.font));
+        jobDone_.notify_all();  // room in the queue
+        finishPreview(next.job, ioFor(next.font), hooks_);
         finished(next);
     }
 }
 
-void PreviewPipeline::finished(Queued& done) {
-    // Closed before anybody may touch the file again.
-    done.job.file.reset();
+void PreviewPipeline::finished(const Queued& done) {
     output_.letGo(done.font);
-    returnBuffer(std::move(done.job.fontBytes), done.counted);
-    std::lock_guard lock(mutex_);
-    if (done.writes) {
-        beingWritten_.erase(std::find(beingWritten_.begin(), beingWritten_.end(), *done.writes));
+    {
+        std::lock_guard lock(mutex_);
+        active_.erase(std::find_if(active_.begin(), active_.end(),
+                                   [&](const Active& a) { return a.font == done.font; }));
     }
-    --unfinished_;
     jobDone_.notify_all();
+    workToDo_.notify_all();  // a preview waiting for this one's file may start
+}
+
+bool PreviewPipeline::used(const platform::FileIdentity& file, bool byWriters) const {
+    return std::any_of(active_.begin(), active_.end(), [&](const Active& a) {
+        return std::any_of(a.uses.begin(), a.uses.end(), [&](const Use& use) {
+            return use.file == file && (use.writes || !byWriters);
+        });
+    });
 }
 
 void PreviewPipeline::waitForWritersOf(const std::string& path) {
-    // A file that cannot be examined is none that a worker writes: those exist until written.
+    // A file that cannot be examined is none that a worker uses: those exist until the worker
+    // is done with them, since they are open.
     auto identity = platform::fileIdentity(path);
     if (!identity) return;
     std::unique_lock lock(mutex_);
-    while (std::find(beingWritten_.begin(), beingWritten_.end(), *identity) !=
-           beingWritten_.end())
-        helpOrWait(lock);
+    jobDone_.wait(lock, [&] { return !used(*identity, true); });
 }
 
-void PreviewPipeline::helpOrWait(std::unique_lock<std::mutex>& lock) {
-    if (queue_.empty()) return jobDone_.wait(lock);
-    // A preview waiting in the queue is drawn here rather than have this thread idle while a
-    // processor may be free: the next font cannot be handled before a job is done anyway.
-    Queued next = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    finishPreview(next.job, ioFor(next.font));
-    finished(next);
-    lock.lock();
+bool PreviewPipeline::emptyLater(const std::string& path) {
+    auto identity = platform::fileIdentity(path);
+    if (!identity) return false;
+    std::unique_lock lock(mutex_);
+    // Only where earlier previews do no more than write the file can a worker empty it after
+    // them; a file that one of them reads (a font linked to a preview file) is waited for here.
+    const bool readByOne = std::any_of(active_.begin(), active_.end(), [&](const Active& a) {
+        return std::any_of(a.uses.begin(), a.uses.end(),
+                           [&](const Use& use) { return use.file == *identity && !use.writes; });
+    });
+    if (!readByOne) return used(*identity, true);
+    jobDone_.wait(lock, [&] { return !used(*identity, false); });
+    return false;
+}
+
+void PreviewPipeline::waitForUsersOf(const std::string& path) {
+    auto identity = platform::fileIdentity(path);
+    if (!identity) return;
+    std::unique_lock lock(mutex_);
+    jobDone_.wait(lock, [&] { return !used(*identity, false); });
 }
 
 platform::ByteBuffer PreviewPipeline::takeBuffer(std::size_t bytes) {
@@ -138,55 +180,52 @@ platform::ByteBuffer PreviewPipeline::takeBuffer(std::size_t bytes) {
     largestFont_ = std::max(largestFont_, bytes);
     const std::size_t budget = 2 * largestFont_ + kSpareBytes;
     for (;;) {
-        if (buffersInUse_ < maxBuffersInUse_) {
-            // The smallest spare buffer that holds the font.
-            auto fits = spare_.end();
-            for (auto it = spare_.begin(); it != spare_.end(); ++it) {
-                if (it->capacity() >= bytes &&
-                    (fits == spare_.end() || it->capacity() < fits->capacity()))
-                    fits = it;
-            }
-            if (fits != spare_.end()) {
-                platform::ByteBuffer buffer = std::move(*fits);
-                spare_.erase(fits);
-                ++buffersInUse_;
-                readingCounted_ = buffer.capacity();
-                return buffer;
-            }
-            // The spare buffers are all too small: they are given back first, so that the
-            // system can make the new buffer of their pages. Memory the process has never
-            // touched costs far more than pages it gave back a moment ago.
-            for (const platform::ByteBuffer& small : spare_)
-                capacityHeld_ -= small.capacity();
-            spare_.clear();
-            if (capacityHeld_ + bytes <= budget) {
-                platform::ByteBuffer buffer;
-                buffer.reserve(bytes);
-                capacityHeld_ += buffer.capacity();
-                ++buffersInUse_;
-                readingCounted_ = buffer.capacity();
-                return buffer;
-            }
+        // The smallest spare buffer that holds the font.
+        auto fits = spare_.end();
+        for (auto it = spare_.begin(); it != spare_.end(); ++it) {
+            if (it->capacity() >= bytes &&
+                (fits == spare_.end() || it->capacity() < fits->capacity()))
+                fits = it;
         }
-        helpOrWait(lock);
+        if (fits != spare_.end()) {
+            platform::ByteBuffer buffer = std::move(*fits);
+            spare_.erase(fits);
+            return buffer;
+        }
+        // The spare buffers are all too small: they are given back first, so that the system
+        // can make the new buffer of their pages. Memory the process has never touched costs
+        // far more than pages it gave back a moment ago.
+        for (const platform::ByteBuffer& small : spare_)
+            capacityHeld_ -= small.capacity();
+        spare_.clear();
+        // A thread waits here only while other previews are being drawn: they give their
+        // buffers back without waiting for anything.
+        if (capacityHeld_ + bytes <= budget) {
+            platform::ByteBuffer buffer;
+            buffer.reserve(bytes);
+            capacityHeld_ += buffer.capacity();
+            return buffer;
+        }
+        jobDone_.wait(lock);
     }
 }
 
 void PreviewPipeline::returnBuffer(platform::ByteBuffer buffer, std::size_t counted) {
-    std::lock_guard lock(mutex_);
-    // A buffer may come back larger (a file that grew while read) or not at all (the
-    // rasteriser kept it when it refused the font).
-    capacityHeld_ = capacityHeld_ + buffer.capacity() - counted;
-    --buffersInUse_;
-    if (buffer.capacity() > 0) {
-        // Kept at its size: the next font is read over the old bytes, not into cleared ones.
-        spare_.push_back(std::move(buffer));
-        if (spare_.size() > maxBuffersInUse_) {
-            auto smallest = std::min_element(
-                spare_.begin(), spare_.end(),
-                [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
-            capacityHeld_ -= smallest->capacity();
-            spare_.erase(smallest);
+    {
+        std::lock_guard lock(mutex_);
+        // A buffer may come back larger (a file that grew while read) or not at all (the
+        // rasteriser kept it when it refused the font).
+        capacityHeld_ = capacityHeld_ + buffer.capacity() - counted;
+        if (buffer.capacity() > 0) {
+            // Kept at its size: the next font is read over the old bytes, not into cleared ones.
+            spare_.push_back(std::move(buffer));
+            if (spare_.size() > workers_.size()) {
+                auto smallest = std::min_element(
+                    spare_.begin(), spare_.end(),
+                    [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
+                capacityHeld_ -= smallest->capacity();
+                spare_.erase(smallest);
+            }
         }
     }
     jobDone_.notify_all();

@@ -27,37 +27,50 @@ struct PreviewSettings {
 };
 
 // A preview whose steps that depend on the order of fonts are done: its file created or
-// emptied, the overlay read, the options parsed, the font file read. What is left (drawing,
-// encoding, writing) touches no file but its own.
+// emptied, the overlay read, the options parsed, the font file opened. What is left (reading
+// the open font file, drawing, encoding, writing) touches no file but its own and the font.
 struct PreviewJob {
     std::string jpgfile;
     std::optional<platform::File> file;  // none when it could not be created or emptied
+    // The file is created or emptied by finishPreview, once earlier previews written into it are
+    // done; `heldOut` is the standard output of the first steps, which follows that of creating.
+    bool createLater = false;
+    std::string heldOut;
     std::optional<image::Image> overlay;
-    platform::ByteBuffer fontBytes;
+    std::optional<platform::File> fontFile;  // open until the font is read
+    std::size_t fontSize = 0;                // its size when it was opened
     PreviewSettings settings;
 };
 
 // How the first half of a preview meets whoever runs the second halves side by side.
 struct PreviewHooks {
-    // Called with a path before the preview empties or reads the file there.
-    std::function<void(const std::string& path)> beforeTouching;
+    // Called with a path before the preview reads the file there.
+    std::function<void(const std::string& path)> beforeReading;
+    // Called with the preview file's path before it is emptied: true when it must be emptied
+    // later, by finishPreview, since earlier previews still write into it.
+    std::function<bool(const std::string& path)> emptyLater;
+    // Called with the preview file's path before it is emptied after all, when emptyLater said
+    // it would be emptied later but the preview ends before finishPreview.
+    std::function<void(const std::string& path)> beforeEmptying;
     // A buffer able to hold `bytes` bytes, for the font file, which is read over whatever it
     // holds; may wait for memory.
     std::function<platform::ByteBuffer(std::size_t bytes)> fontBuffer;
-    // Takes back a buffer that no preview needs any more.
-    std::function<void(platform::ByteBuffer)> giveBack;
+    // Takes back a buffer from fontBuffer once the preview is done with it, with the capacity
+    // it had when it was handed out (the rasteriser may have kept it: then it comes back empty).
+    std::function<void(platform::ByteBuffer buffer, std::size_t handedOut)> giveBack;
     // Runs when a fault in the options is about to end the program, before its message: all
     // output due by then must be out.
     std::function<void()> beforeExit;
 };
 
-// Steps 1 to 7 of SetFontJpg: nullopt when the preview ends there, its failure reported.
+// Steps 1 to 7 of SetFontJpg, the font's file opened but not yet read: nullopt when the preview
+// ends there, its failure reported.
 std::optional<PreviewJob> startPreview(const std::string& fontname, const PreviewIo& io,
                                        const PreviewHooks& hooks);
 
-// The rest of SetFontJpg: the font parsed and drawn, the overlay pasted, the picture written and
-// the file closed. A picture that cannot be written whole is reported and its file left empty.
-// The font's bytes stay in `job.fontBytes` for the next font, unless the rasteriser refused them.
-void finishPreview(PreviewJob& job, const PreviewIo& io);
+// The rest of SetFontJpg: the font read into a buffer from the hooks, parsed and drawn, the
+// overlay pasted, the picture written and the files closed. A picture that cannot be written
+// whole is reported and its file left empty.
+void finishPreview(PreviewJob& job, const PreviewIo& io, const PreviewHooks& hooks);
 
 }  // namespace batch

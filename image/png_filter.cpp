@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 
 namespace image {
@@ -13,13 +14,19 @@ namespace {
 constexpr std::size_t kBlock = 64;
 
 // The Paeth predictor: of left, up and upLeft the one nearest to left + up - upLeft, ties
-// going to left, then to up. Written with selects instead of branches, so that it vectorises.
+// going to left, then to up. Written with selects instead of branches, and in 16 bits (the
+// distances lie within ±510), so that it vectorises eight bytes to a 128-bit register.
 inline int paeth(int left, int up, int upLeft) {
-    const int toLeft = std::abs(up - upLeft);
-    const int toUp = std::abs(left - upLeft);
-    const int toUpLeft = std::abs(left + up - 2 * upLeft);
-    const int nearer = toUp < toLeft ? up : left;
-    return toUpLeft < std::min(toLeft, toUp) ? upLeft : nearer;
+    const auto l = static_cast<std::int16_t>(left), u = static_cast<std::int16_t>(up),
+               ul = static_cast<std::int16_t>(upLeft);
+    const auto distance = [](std::int16_t d) {
+        return std::max(d, static_cast<std::int16_t>(-d));
+    };
+    const std::int16_t toLeft = distance(static_cast<std::int16_t>(u - ul));
+    const std::int16_t toUp = distance(static_cast<std::int16_t>(l - ul));
+    const std::int16_t toUpLeft = distance(static_cast<std::int16_t>(l + u - 2 * ul));
+    const std::int16_t nearer = toUp < toLeft ? u : l;
+    return toUpLeft < std::min(toLeft, toUp) ? ul : nearer;
 }
 
 // Byte `raw` less what filter F predicts for it from its neighbours: the byte one pixel to the

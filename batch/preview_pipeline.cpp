@@ -219,7 +219,8 @@ void PreviewPipeline::returnBuffer(platform::ByteBuffer buffer, std::size_t coun
         if (buffer.capacity() > 0) {
             // Kept at its size: the next font is read over the old bytes, not into cleared ones.
             spare_.push_back(std::move(buffer));
-            if (spare_.size() > workers_.size()) {
+            // One for each thread that draws: the workers, or this thread without them.
+            if (spare_.size() > std::max<std::size_t>(workers_.size(), 1)) {
                 auto smallest = std::min_element(
                     spare_.begin(), spare_.end(),
                     [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });

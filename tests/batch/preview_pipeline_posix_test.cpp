@@ -164,11 +164,12 @@ void oneAfterTheOther(const std::string& dir) {
 // Runs `batch` over a fresh copy of the tree in a child process whose standard streams go to
 // files, with the command line `args` and, when given, a limit to the size of files it writes.
 BatchRun runBatch(const std::function<void(const std::string&)>& batch,
-                  const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY) {
+                  const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY,
+                  bool badge = true) {
     TempDir work;
     const std::string root = work / "fonts";
     makeTree(root);
-    fs::copy_file(std::string(TYPORIN_SOURCE_DIR) + "/badge.png", work / "badge.png");
+    if (badge) fs::copy_file(std::string(TYPORIN_SOURCE_DIR) + "/badge.png", work / "badge.png");
     const std::string outPath = work / "stdout", errPath = work / "stderr";
     auto [ignored, fault] = testsupport::runInChild([&] {
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -214,6 +215,7 @@ struct Variant {
     std::vector<std::string> args;
     rlim_t fileSizeLimit;
     std::vector<std::string> errHolds;  // what the reference's standard error must show
+    bool badge = true;                   // badge.png in the working directory
 };
 
 void PrintTo(const Variant& variant, std::ostream* out) {
@@ -224,10 +226,10 @@ class PreviewPipeline : public testing::TestWithParam<Variant> {};
 
 TEST_P(PreviewPipeline, GivesWhatOneFontAfterTheOtherGivesWhateverTheNumberOfWorkers) {
     const Variant& v = GetParam();
-    const BatchRun reference = runBatch(oneAfterTheOther, v.args, v.fileSizeLimit);
+    const BatchRun reference = runBatch(oneAfterTheOther, v.args, v.fileSizeLimit, v.badge);
     for (const std::string& text : v.errHolds)
         EXPECT_NE(reference.err.find(text), std::string::npos) << text;
-    if (v.args.empty()) {
+    if (v.args.empty() && v.badge) {
         // B.ttf was renamed away and D.ttf renamed into its place; its preview is D's.
         EXPECT_EQ(reference.files.count("3/D.ttf"), 0u);
         EXPECT_EQ(reference.files.count("3/C.ttf"), 1u);
@@ -235,10 +237,13 @@ TEST_P(PreviewPipeline, GivesWhatOneFontAfterTheOtherGivesWhateverTheNumberOfWor
         EXPECT_NE(reference.files.at("2/DejaVu Sans.ttf.jpg"), "");
         EXPECT_EQ(reference.files.at("1/Dir.ttf.jpg"), "directory");
     }
-    for (unsigned workers : {1u, 3u}) {
+    if (!v.badge) {
+        EXPECT_NE(reference.out.find("open badge.png: "), std::string::npos);
+    }
+    for (unsigned workers : {0u, 1u, 3u}) {
         const BatchRun run =
             runBatch([workers](const std::string& dir) { batch::runBatch(dir, workers); }, v.args,
-                     v.fileSizeLimit);
+                     v.fileSizeLimit, v.badge);
         expectSame(run, reference, std::to_string(workers) + " workers");
     }
 }
@@ -255,6 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
                  ": file name too long\n"}},
         // Previews of real fonts are larger than this, those of the built fonts smaller.
         Variant{"file_size_limit", {"-size", "50"}, 40000, {".jpg: file too large\n"}},
+        // Each preview says on standard output that the badge is missing, the second of one
+        // family's previews too, whose file waits for the first preview to be written.
+        Variant{"no_badge", {}, RLIM_INFINITY, {}, false},
         Variant{"option_error",
                 {"-bogus"},
                 RLIM_INFINITY,

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "font/metrics.h"
-#include "font/utf8.h"
+#include "platform/unicode.h"
 
 namespace font {
 
@@ -50,7 +50,7 @@ std::expected<Pen, std::string> drawString(Context& context, std::string_view te
     const TrueTypeFont& font = *context.font;
     bool first = true;
     std::uint16_t previous = 0;
-    for (char32_t character : decodeUtf8(text)) {
+    for (char32_t character : platform::codePointsOfUtf8(text)) {
         const std::uint16_t glyph = glyphIndex(font, character);
         if (!first) pen.x += kerning(font, context.scale, previous, glyph, context.fullHinting);
         if (auto checked = checkGlyph(font, context.checks, glyph); !checked)

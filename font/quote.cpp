@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "platform/unicode.h"
+
 namespace font {
 
 namespace {
@@ -33,41 +35,13 @@ bool isInvisible(std::uint32_t c) {
                        [c](const Range& r) { return c >= r.first && c <= r.last; });
 }
 
-// Length of the valid UTF-8 sequence at the start of `text` and its code point; 0 when the
-// first byte starts no valid sequence (overlong forms and surrogates included).
-std::size_t decodeUtf8(std::string_view text, std::uint32_t& c) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char b0 = byte(0);
-    std::size_t length;
-    std::uint32_t min;
-    if (b0 < 0x80) {
-        c = b0;
-        return 1;
-    } else if (b0 >= 0xc2 && b0 <= 0xdf) {
-        length = 2, c = b0 & 0x1fu, min = 0x80;
-    } else if (b0 >= 0xe0 && b0 <= 0xef) {
-        length = 3, c = b0 & 0x0fu, min = 0x800;
-    } else if (b0 >= 0xf0 && b0 <= 0xf4) {
-        length = 4, c = b0 & 0x07u, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xc0) != 0x80) return 0;
-        c = (c << 6) | (byte(i) & 0x3fu);
-    }
-    if (c < min || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return 0;
-    return length;
-}
-
 }  // namespace
 
 std::string quoted(std::string_view text) {
     std::string out = "\"";
     while (!text.empty()) {
-        std::uint32_t c = 0;
-        const std::size_t length = decodeUtf8(text, c);
+        char32_t c = 0;
+        const std::size_t length = platform::decodeUtf8Sequence(text, c);
         if (length == 0) {
             out += "\\x";
             appendHex(out, static_cast<unsigned char>(text[0]), 2);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "clipboard/text.h"
-#include "font/utf8.h"
+#include "platform/unicode.h"
 #include "tests/fuzz/memory_file.h"
 
 namespace {
@@ -20,7 +20,7 @@ void checkUtf8(const std::string& text) {
         ++replacementsWritten;
     }
     std::size_t replacementsDecoded = 0;
-    for (char32_t c : font::decodeUtf8(text)) replacementsDecoded += c == 0xFFFD;
+    for (char32_t c : platform::codePointsOfUtf8(text)) replacementsDecoded += c == 0xFFFD;
     if (replacementsDecoded != replacementsWritten) fuzzsupport::fail("malformed UTF-8 out");
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The text conversions of the whole program: one UTF-8 decoder, one UTF-16 coder. Text inside
+// the program is UTF-8; UTF-16 is what Windows calls and clipboards speak.
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Length (1 to 4) of the well-formed UTF-8 sequence at the start of `bytes`, its code point in
+// `point`; 0 when the first byte starts none: a stray continuation byte, a sequence cut short,
+// an overlong form, a surrogate or a value beyond U+10FFFF.
+std::size_t decodeUtf8Sequence(std::string_view bytes, char32_t& point);
+
+// The characters of UTF-8 text; each byte outside a well-formed sequence stands for one U+FFFD.
+std::vector<char32_t> codePointsOfUtf8(std::string_view text);
+
+// UTF-8 text as UTF-16 code units, each byte outside a well-formed sequence as one U+FFFD; at
+// most `limit` units, the last pair possibly cut.
+std::vector<std::uint16_t> utf16OfUtf8(std::string_view text,
+                                       std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+// UTF-16 code units as UTF-8; a surrogate that is not part of a pair becomes U+FFFD.
+std::string utf8OfUtf16(std::span<const std::uint16_t> units);
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+#include "platform/unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Utf8Case {
+    std::string text;
+    std::vector<char32_t> characters;
+};
+
+TEST(CodePointsOfUtf8, EachByteOutsideAValidSequenceIsOneReplacementCharacter) {
+    constexpr char32_t R = 0xFFFD;
+    const std::vector<Utf8Case> cases = {
+        {"", {}},
+        {"Ab", {'A', 'b'}},
+        {"凉州", {0x51C9, 0x5DDE}},
+        {"\xF0\x9F\x98\x80", {0x1F600}},
+        {"\xEF\xBF\xBD", {R}},       // U+FFFD itself
+        {"\xEF\xBB\xBF", {0xFEFF}},  // a byte-order mark is a character
+        {"a\x80"
+         "b",
+         {'a', R, 'b'}},                     // stray continuation byte
+        {"\xC0\x80", {R, R}},                // overlong NUL
+        {"\xE0\x80\x80", {R, R, R}},         // overlong three-byte form
+        {"\xED\xA0\x80", {R, R, R}},         // a surrogate
+        {"\xF4\x90\x80\x80", {R, R, R, R}},  // beyond U+10FFFF
+        {"\xF5\x80", {R, R}},                // no such lead byte
+        {"\xE5\x87"
+         "A",
+         {R, R, 'A'}},         // cut short before another character
+        {"\xE5\x87", {R, R}},  // cut short by the end
+        {"\xFF", {R}},
+        {"\xF4\x8F\xBF\xBF", {0x10FFFF}},
+        {"\xED\x9F\xBF", {0xD7FF}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::codePointsOfUtf8(c.text), c.characters)
+            << testing::PrintToString(c.text);
+        // The same characters, as UTF-16 and back: a replacement where each bad byte was.
+        const std::string back = platform::utf8OfUtf16(platform::utf16OfUtf8(c.text));
+        EXPECT_EQ(platform::codePointsOfUtf8(back), c.characters) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(DecodeUtf8Sequence, TellsTheLengthOfTheFirstWellFormedSequenceOrNone) {
+    const struct {
+        std::string bytes;
+        std::size_t length;
+        char32_t point;
+    } cases[] = {
+        {"", 0, 0},
+        {"A", 1, 'A'},
+        {"\xC3\xA9x", 2, 0xE9},
+        {"\xE5\x87\x89", 3, 0x51C9},
+        {"\xF0\x9F\x98\x80", 4, 0x1F600},
+        {"\xC3", 0, 0},
+        {"\x80", 0, 0},
+        {"\xED\xA0\x80", 0, 0},
+    };
+    for (const auto& c : cases) {
+        char32_t point = 0;
+        EXPECT_EQ(platform::decodeUtf8Sequence(c.bytes, point), c.length)
+            << testing::PrintToString(c.bytes);
+        if (c.length != 0) {
+            EXPECT_EQ(point, c.point) << testing::PrintToString(c.bytes);
+        }
+    }
+}
+
+}  // namespace

@@ -23,7 +23,7 @@ namespace batch {
 
 namespace {
 
-constexpr int kCanvasSize = 900;
+constexpr int kCanvasSize = kPreviewSize;
 constexpr int kLeftMargin = 20;  // pixels
 constexpr int kTopOffset = 30;   // pixels
 constexpr image::Point kOverlayAt{700, 280};
@@ -123,12 +123,15 @@ std::expected<void, std::string> drawLines(image::Canvas& jpg, const font::TrueT
 // file whole (a full disk, a quota, a size limit, a failure reported at the close) is reported,
 // and the file is left empty like that of every other failed preview.
 void writePicture(platform::File& file, const std::string& jpgfile, const image::Canvas& jpg,
-                  const PreviewIo& io) {
+                  image::PngWorkspace& png, const PreviewIo& io) {
     std::optional<platform::Error> failure;
-    auto written = image::writePng(jpg, [&](std::span<const std::uint8_t> bytes) {
-        if (auto put = platform::writeAll(file, bytes); !put) failure = put.error();
-        return !failure;
-    });
+    auto written = image::writePng(
+        jpg,
+        [&](std::span<const std::uint8_t> bytes) {
+            if (auto put = platform::writeAll(file, bytes); !put) failure = put.error();
+            return !failure;
+        },
+        png);
     if (!written && !failure)
         failure = platform::Error{"write " + jpgfile + ": " + written.error()};
     if (failure) {
@@ -157,12 +160,13 @@ const PreviewHooks kOneAtATime{
 };
 
 // finishPreview with the font read into `bytes`; what is left of them stays there.
-void drawAndWrite(PreviewJob& job, platform::ByteBuffer& bytes, const PreviewIo& io) {
+void drawAndWrite(PreviewJob& job, platform::ByteBuffer& bytes, const PreviewIo& io,
+                  PreviewWorkspace& workspace) {
     createHeldPreviewFile(job, io);
     if (auto read = readFont(job, bytes); !read) return io.log(read.error());
-    // Each thread draws on one canvas from preview to preview: its pages stay in memory, and
-    // the white fill below covers whatever the last preview left.
-    thread_local image::Canvas jpg = image::makeCanvas(kCanvasSize, kCanvasSize);
+    // The workspace's canvas, kept from preview to preview: the white fill below covers
+    // whatever the last preview left.
+    image::Canvas& jpg = workspace.canvas;
     auto f = font::parseTrueType(std::move(bytes));
     if (!f) return io.log(f.error());
 
@@ -178,7 +182,7 @@ void drawAndWrite(PreviewJob& job, platform::ByteBuffer& bytes, const PreviewIo&
                                        kOverlayAt.y + img.height},
                            img, image::Point{0, 0});
     }
-    if (job.file) writePicture(*job.file, job.jpgfile, jpg, io);
+    if (job.file) writePicture(*job.file, job.jpgfile, jpg, workspace.png, io);
 }
 
 }  // namespace
@@ -218,18 +222,22 @@ std::optional<PreviewJob> startPreview(const std::string& fontname, const Previe
     return job;
 }
 
-void finishPreview(PreviewJob& job, const PreviewIo& io, const PreviewHooks& hooks) {
+void finishPreview(PreviewJob& job, const PreviewIo& io, const PreviewHooks& hooks,
+                   PreviewWorkspace& workspace) {
     // One byte more than the file held tells its end from a file that has grown meanwhile.
     platform::ByteBuffer bytes = hooks.fontBuffer(job.fontSize + 1);
     const std::size_t handedOut = bytes.capacity();
-    drawAndWrite(job, bytes, io);
+    drawAndWrite(job, bytes, io, workspace);
     job.file.reset();
     job.fontFile.reset();
     hooks.giveBack(std::move(bytes), handedOut);
 }
 
 void SetFontJpg(const std::string& fontname, const PreviewIo& io) {
-    if (auto job = startPreview(fontname, io, kOneAtATime)) finishPreview(*job, io, kOneAtATime);
+    if (auto job = startPreview(fontname, io, kOneAtATime)) {
+        PreviewWorkspace workspace;
+        finishPreview(*job, io, kOneAtATime, workspace);
+    }
 }
 
 void SetFontJpg(const std::string& fontname) {

@@ -70,7 +70,10 @@ void PreviewPipeline::preview(const std::string& fontname, std::size_t font) {
     const PreviewIo io = ioFor(font);
     auto job = startPreview(fontname, io, hooks_);
     if (!job) return;
-    if (workers_.empty()) return finishPreview(*job, io, hooks_);
+    if (workers_.empty()) {
+        if (!ownWorkspace_) ownWorkspace_ = std::make_unique<PreviewWorkspace>();
+        return finishPreview(*job, io, hooks_, *ownWorkspace_);
+    }
 
     Queued queued{font, std::move(*job), {}};
     if (queued.job.file || queued.job.createLater) {
@@ -106,6 +109,7 @@ std::deque<PreviewPipeline::Queued>::iterator PreviewPipeline::nextReady() {
 }
 
 void PreviewPipeline::work() {
+    PreviewWorkspace workspace;
     for (;;) {
         Queued next;
         {
@@ -120,7 +124,7 @@ void PreviewPipeline::work() {
             queue_.erase(ready);
         }
         jobDone_.notify_all();  // room in the queue
-        finishPreview(next.job, ioFor(next.font), hooks_);
+        finishPreview(next.job, ioFor(next.font), hooks_, workspace);
         finished(next);
     }
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -92,6 +93,8 @@ class PreviewPipeline {
     std::size_t largestFont_ = 0;
 
     std::vector<std::thread> workers_;
+    // What this thread draws with when there are no workers; made at its first preview.
+    std::unique_ptr<PreviewWorkspace> ownWorkspace_;
 };
 
 }  // namespace batch

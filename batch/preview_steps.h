@@ -10,6 +10,7 @@
 
 #include "batch/preview.h"
 #include "image/image.h"
+#include "image/png_write.h"
 #include "platform/file.h"
 #include "platform/pages.h"
 
@@ -26,6 +27,9 @@ struct PreviewSettings {
     bool fullHinting = false;
 };
 
+// The preview's width and height in pixels.
+inline constexpr int kPreviewSize = 900;
+
 // A preview whose steps that depend on the order of fonts are done: its file created or
 // emptied, the overlay read, the options parsed, the font file opened. What is left (reading
 // the open font file, drawing, encoding, writing) touches no file but its own and the font.
@@ -40,6 +44,14 @@ struct PreviewJob {
     std::optional<platform::File> fontFile;  // open until the font is read
     std::size_t fontSize = 0;                // its size when it was opened
     PreviewSettings settings;
+};
+
+// What a thread draws and encodes previews with, kept from one preview to the next: the canvas
+// and the PNG writer's workspace, megabytes that would otherwise come fresh for each preview.
+// Each thread that draws has its own.
+struct PreviewWorkspace {
+    image::Canvas canvas = image::makeCanvas(kPreviewSize, kPreviewSize);
+    image::PngWorkspace png;
 };
 
 // How the first half of a preview meets whoever runs the second halves side by side.
@@ -71,6 +83,7 @@ std::optional<PreviewJob> startPreview(const std::string& fontname, const Previe
 // The rest of SetFontJpg: the font read into a buffer from the hooks, parsed and drawn, the
 // overlay pasted, the picture written and the files closed. A picture that cannot be written
 // whole is reported and its file left empty.
-void finishPreview(PreviewJob& job, const PreviewIo& io, const PreviewHooks& hooks);
+void finishPreview(PreviewJob& job, const PreviewIo& io, const PreviewHooks& hooks,
+                   PreviewWorkspace& workspace);
 
 }  // namespace batch

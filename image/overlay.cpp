@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "image/png_read.h"
@@ -14,14 +16,21 @@ namespace image {
 
 namespace {
 
-// The last overlay this thread made, and the stamp of the file it came from. Decoding and
-// scaling a badge costs far more than looking at its file's stamp, and the same badge is
-// usually shown on every preview of a batch.
+// The last overlay made, and the stamp of the file it came from. Decoding and scaling a badge
+// costs far more than looking at its file's stamp, and the same badge is usually shown on every
+// preview of a batch.
 struct KeptOverlay {
     platform::FileStamp stamp;
     Image image;
 };
-thread_local std::optional<KeptOverlay> kept;
+std::mutex keptLock;
+std::optional<KeptOverlay> kept;
+
+std::optional<Image> keptFor(const platform::FileStamp& stamp) {
+    std::lock_guard lock(keptLock);
+    if (kept && kept->stamp == stamp) return kept->image;
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -30,7 +39,9 @@ std::expected<std::optional<Image>, platform::Error> readOverlay(const std::stri
     auto file = platform::openForReading(path);
     if (!file) return std::unexpected(file.error());
     auto stamp = platform::fileStamp(*file);
-    if (stamp && kept && kept->stamp == *stamp) return std::optional<Image>(kept->image);
+    if (stamp) {
+        if (auto image = keptFor(*stamp)) return image;
+    }
 
     platform::ByteBuffer bytes;
     if (!platform::readWholeFile(*file, kMaxOverlayFileBytes, bytes)) return std::optional<Image>();
@@ -43,7 +54,10 @@ std::expected<std::optional<Image>, platform::Error> readOverlay(const std::stri
         return std::optional<Image>();
     }
     Image scaled = resampleLanczos3(*decoded, kOverlaySize, kOverlaySize);
-    if (stamp) kept = KeptOverlay{*stamp, scaled};
+    if (stamp) {
+        std::lock_guard lock(keptLock);
+        kept = KeptOverlay{*stamp, scaled};
+    }
     return std::optional<Image>(std::move(scaled));
 }
 

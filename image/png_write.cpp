@@ -12,38 +12,35 @@
 
 namespace image {
 
-namespace {
+PngWorkspace::PngWorkspace() = default;
 
-// What one thread keeps from one picture to the next: the compressor, with its tables, and
-// the buffers of the filtered rows and of the stream. A preview needs some megabytes of them,
-// which would otherwise come fresh from the system, page by page, for every picture.
-struct Compressor {
-    int level = -1;
-    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor{
-        nullptr, libdeflate_free_compressor};
-};
-thread_local Compressor kept;
-// Grown without being cleared: of the stream's buffer only the part written is ever touched.
-thread_local platform::ByteBuffer streamBuffer;
-thread_local platform::ByteBuffer filteredBuffer;
+PngWorkspace::~PngWorkspace() {
+    if (compressor_) libdeflate_free_compressor(compressor_);
+}
 
-}  // namespace
+std::expected<std::span<const std::uint8_t>, std::string> PngWorkspace::deflate(
+    std::span<const std::uint8_t> data, int level) {
+    if (level_ != level || !compressor_) {
+        if (compressor_) libdeflate_free_compressor(compressor_);
+        compressor_ = libdeflate_alloc_compressor(level);
+        level_ = level;
+    }
+    if (!compressor_)
+        return std::unexpected("libdeflate: no compressor for level " + std::to_string(level));
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, data.size());
+    if (stream_.size() < bound) stream_.resize(bound);
+    const std::size_t length =
+        libdeflate_zlib_compress(compressor_, data.data(), data.size(), stream_.data(), bound);
+    if (length == 0) return std::unexpected(std::string("libdeflate: compression failed"));
+    return std::span<const std::uint8_t>(stream_).first(length);
+}
 
 std::expected<std::vector<std::uint8_t>, std::string> libdeflateDeflate(
     std::span<const std::uint8_t> data, int level) {
-    if (kept.level != level || !kept.compressor) {
-        kept.compressor.reset(libdeflate_alloc_compressor(level));
-        kept.level = level;
-    }
-    if (!kept.compressor)
-        return std::unexpected("libdeflate: no compressor for level " + std::to_string(level));
-    const std::size_t bound = libdeflate_zlib_compress_bound(kept.compressor.get(), data.size());
-    if (streamBuffer.size() < bound) streamBuffer.resize(bound);
-    const std::size_t length = libdeflate_zlib_compress(kept.compressor.get(), data.data(),
-                                                        data.size(), streamBuffer.data(), bound);
-    if (length == 0) return std::unexpected(std::string("libdeflate: compression failed"));
-    return std::vector<std::uint8_t>(streamBuffer.begin(),
-                                     streamBuffer.begin() + static_cast<std::ptrdiff_t>(length));
+    PngWorkspace workspace;
+    auto stream = workspace.deflate(data, level);
+    if (!stream) return std::unexpected(stream.error());
+    return std::vector<std::uint8_t>(stream->begin(), stream->end());
 }
 
 namespace {
@@ -167,16 +164,26 @@ std::vector<std::uint8_t> filteredImageData(const Canvas& canvas) {
 }
 
 std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& sink,
-                                          Deflate deflate) {
+                                          PngWorkspace& workspace, Deflate deflate) {
     static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P',  'N',  'G',
                                                                '\r', '\n', 0x1a, '\n'};
     const bool opaque = isOpaque(canvas);
     const std::size_t filteredBytes = filteredLength(canvas, opaque);
-    if (filteredBuffer.size() < filteredBytes) filteredBuffer.resize(filteredBytes);
-    const auto filtered = std::span(filteredBuffer).first(filteredBytes);
+    if (workspace.filtered.size() < filteredBytes) workspace.filtered.resize(filteredBytes);
+    const auto filtered = std::span(workspace.filtered).first(filteredBytes);
     filterImage(canvas, opaque, filtered);
-    auto compressed = deflate(filtered, 6);
-    if (!compressed) return std::unexpected(compressed.error());
+    std::vector<std::uint8_t> replaced;
+    std::span<const std::uint8_t> data;
+    if (deflate) {
+        auto compressed = deflate(filtered, 6);
+        if (!compressed) return std::unexpected(compressed.error());
+        replaced = std::move(*compressed);
+        data = replaced;
+    } else {
+        auto compressed = workspace.deflate(filtered, 6);
+        if (!compressed) return std::unexpected(compressed.error());
+        data = *compressed;
+    }
 
     // Width, height, bit depth 8, RGB or RGBA, deflate, adaptive filtering, no interlace.
     std::array<std::uint8_t, 13> header{};
@@ -189,7 +196,6 @@ std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& 
 
     const auto failed = [] { return std::unexpected(std::string("png: writing failed")); };
     if (!sink(kSignature) || !writeChunk(sink, "IHDR", header)) return failed();
-    std::span<const std::uint8_t> data = *compressed;
     while (!data.empty()) {
         const std::size_t length = std::min(data.size(), kMaxIdatLength);
         if (!writeChunk(sink, "IDAT", data.first(length))) return failed();
@@ -197,6 +203,12 @@ std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& 
     }
     if (!writeChunk(sink, "IEND", {})) return failed();
     return {};
+}
+
+std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& sink,
+                                          Deflate deflate) {
+    PngWorkspace workspace;
+    return writePng(canvas, sink, workspace, deflate);
 }
 
 }  // namespace image

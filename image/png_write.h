@@ -9,8 +9,36 @@
 
 #include "image/image.h"
 #include "image/png_filter.h"
+#include "platform/pages.h"
+
+struct libdeflate_compressor;
 
 namespace image {
+
+// What a thread keeps from one picture to the next: libdeflate's compressor with its tables,
+// and the buffers of the filtered rows and of the stream. A preview needs some megabytes of
+// them, which would otherwise come fresh from the system, page by page, for every picture.
+// Each thread that writes pictures has its own.
+class PngWorkspace {
+  public:
+    PngWorkspace();
+    ~PngWorkspace();
+    PngWorkspace(const PngWorkspace&) = delete;
+    PngWorkspace& operator=(const PngWorkspace&) = delete;
+
+    // `data` as one zlib stream at `level`, in this workspace until its next use.
+    std::expected<std::span<const std::uint8_t>, std::string> deflate(
+        std::span<const std::uint8_t> data, int level);
+
+    // The filtered rows of the picture being written. Grown without being cleared.
+    platform::ByteBuffer filtered;
+
+  private:
+    int level_ = -1;
+    libdeflate_compressor* compressor_ = nullptr;
+    // Of the stream's buffer only the part written is ever touched.
+    platform::ByteBuffer stream_;
+};
 
 // Turns bytes into one zlib stream at a compression level (0 to 9). The PNG writer takes it
 // as a parameter so that another compressor can stand in for libdeflate.
@@ -18,7 +46,7 @@ using Deflate = std::expected<std::vector<std::uint8_t>, std::string> (*)(
     std::span<const std::uint8_t> data, int level);
 
 // libdeflate's zlib stream: at level 6 it writes the same header as zlib (78 9C) in about half
-// of zlib's time, for a stream of about the same length.
+// of zlib's time, for a stream of about the same length. With a compressor of its own.
 std::expected<std::vector<std::uint8_t>, std::string> libdeflateDeflate(
     std::span<const std::uint8_t> data, int level);
 
@@ -34,9 +62,14 @@ std::vector<std::uint8_t> filteredImageData(const Canvas& canvas);
 
 // Writes the canvas as a PNG file: signature, IHDR (bit depth 8, colour type 2 when opaque,
 // else 6, no interlace), the filtered data as one zlib stream at level 6 in IDAT chunks of at
-// most 32768 bytes, IEND; nothing else.
+// most 32768 bytes, IEND; nothing else. The workspace's libdeflate compresses, unless another
+// `deflate` is given.
 std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& sink,
-                                          Deflate deflate = libdeflateDeflate);
+                                          PngWorkspace& workspace, Deflate deflate = nullptr);
+
+// The same with a workspace of its own.
+std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& sink,
+                                          Deflate deflate = nullptr);
 
 inline constexpr std::size_t kMaxIdatLength = 32768;
 

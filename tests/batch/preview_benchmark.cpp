@@ -15,6 +15,7 @@
 
 #include "batch/options.h"
 #include "batch/preview.h"
+#include "batch/preview_pipeline.h"
 #include "batch/preview_text.h"
 #include "font/context.h"
 #include "font/truetype.h"
@@ -60,16 +61,13 @@ std::string prepare(const RealFont& font) {
     return copy.string();
 }
 
-const batch::PreviewIo kQuiet{[](std::string_view) {},
-                              [](std::string_view line) {
-                                  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()),
-                                               line.data());
-                              }};
-
+// One font as the batch handles it on one processor: named (it has its name already), then its
+// preview made with the canvas and compressor kept from the font before.
 void WholePreview(benchmark::State& state, const RealFont& realFont) {
     const std::string path = prepare(realFont);
+    batch::PreviewPipeline batch(0, [](std::string_view) {}, [](std::string_view) {});
     for (auto _ : state)
-        batch::SetFontJpg(path, kQuiet);
+        batch.handle(path);
     state.counters["preview_bytes"] = static_cast<double>(fs::file_size(path + ".jpg"));
 }
 
@@ -161,12 +159,16 @@ void WritePng(benchmark::State& state, const RealFont& realFont) {
     if (!overlay || !*overlay) throw std::runtime_error("cannot read badge.png");
     image::pasteSource(canvas, {700, 280, 850, 430}, **overlay, {0, 0});
     std::size_t written = 0;
+    image::PngWorkspace workspace;
     for (auto _ : state) {
         written = 0;
-        auto result = image::writePng(canvas, [&](std::span<const std::uint8_t> bytes) {
-            written += bytes.size();
-            return true;
-        });
+        auto result = image::writePng(
+            canvas,
+            [&](std::span<const std::uint8_t> bytes) {
+                written += bytes.size();
+                return true;
+            },
+            workspace);
         benchmark::DoNotOptimize(result);
     }
     state.counters["file_bytes"] = static_cast<double>(written);

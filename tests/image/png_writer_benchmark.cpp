@@ -86,12 +86,16 @@ const image::Canvas& canvas() {
 
 void WritePng(benchmark::State& state) {
     std::vector<std::uint8_t> file;
+    image::PngWorkspace workspace;  // as a thread that writes picture after picture keeps it
     for (auto _ : state) {
         file.clear();
-        auto written = image::writePng(canvas(), [&](std::span<const std::uint8_t> bytes) {
-            file.insert(file.end(), bytes.begin(), bytes.end());
-            return true;
-        });
+        auto written = image::writePng(
+            canvas(),
+            [&](std::span<const std::uint8_t> bytes) {
+                file.insert(file.end(), bytes.begin(), bytes.end());
+                return true;
+            },
+            workspace);
         benchmark::DoNotOptimize(written);
     }
     state.counters["file_bytes"] = static_cast<double>(file.size());
@@ -129,6 +133,21 @@ void DeflateFilteredBytes(benchmark::State& state, image::Deflate deflate) {
 
 BENCHMARK(WritePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterRows)->Unit(benchmark::kMillisecond);
+// libdeflate as the writer uses it: one compressor and stream buffer kept for every picture.
+void DeflateKeptLibdeflate(benchmark::State& state) {
+    const std::vector<std::uint8_t> filtered = image::filteredImageData(canvas());
+    image::PngWorkspace workspace;
+    std::size_t compressed = 0;
+    for (auto _ : state) {
+        auto stream = workspace.deflate(filtered, 6);
+        compressed = stream ? stream->size() : 0;
+        benchmark::DoNotOptimize(stream);
+    }
+    state.counters["filtered_bytes"] = static_cast<double>(filtered.size());
+    state.counters["stream_bytes"] = static_cast<double>(compressed);
+}
+
+BENCHMARK(DeflateKeptLibdeflate)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DeflateFilteredBytes, libdeflate, image::libdeflateDeflate)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DeflateFilteredBytes, zlib, zlibDeflate)->Unit(benchmark::kMillisecond);

@@ -196,16 +196,36 @@ platform::ByteBuffer PreviewPipeline::takeBuffer(std::size_t bytes) {
             spare_.erase(fits);
             return buffer;
         }
-        // The spare buffers are all too small: they are given back first, so that the system
-        // can make the new buffer of their pages. Memory the process has never touched costs
-        // far more than pages it gave back a moment ago.
-        for (const platform::ByteBuffer& small : spare_)
-            capacityHeld_ -= small.capacity();
-        spare_.clear();
+        // None holds the font: the largest spare grows to hold it, keeping the pages it has
+        // touched, since memory the process has never touched costs far more than memory it
+        // has. The smaller spares are given up first when the budget asks for it.
+        const auto largest = [this] {
+            return std::max_element(spare_.begin(), spare_.end(), [](const auto& a, const auto& b) {
+                return a.capacity() < b.capacity();
+            });
+        };
+        const auto grownHeld = [&] {
+            const std::size_t reused = spare_.empty() ? 0 : largest()->capacity();
+            return capacityHeld_ - reused + bytes;
+        };
+        if (grownHeld() > budget && spare_.size() > 1) {
+            platform::ByteBuffer kept = std::move(*largest());
+            for (const platform::ByteBuffer& small : spare_)
+                capacityHeld_ -= small.capacity();
+            spare_.clear();
+            spare_.push_back(std::move(kept));
+        }
         // A thread waits here only while other previews are being drawn: they give their
         // buffers back without waiting for anything.
-        if (capacityHeld_ + bytes <= budget) {
+        if (grownHeld() <= budget) {
             platform::ByteBuffer buffer;
+            if (!spare_.empty()) {
+                const auto reused = largest();
+                buffer = std::move(*reused);
+                spare_.erase(reused);
+            }
+            capacityHeld_ -= buffer.capacity();
+            buffer.clear();
             buffer.reserve(bytes);
             capacityHeld_ += buffer.capacity();
             return buffer;

@@ -14,7 +14,7 @@
 #include "batch/ordered_output.h"
 #include "batch/preview_steps.h"
 #include "platform/file_identity.h"
-#include "platform/pages.h"
+#include "platform/byte_buffer.h"
 
 namespace batch {
 

@@ -12,7 +12,7 @@
 #include "image/image.h"
 #include "image/png_write.h"
 #include "platform/file.h"
-#include "platform/pages.h"
+#include "platform/byte_buffer.h"
 
 namespace batch {
 

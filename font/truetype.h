@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pages.h"
+#include "platform/byte_buffer.h"
 
 namespace font {
 

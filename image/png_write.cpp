@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/pages.h"
+#include "platform/byte_buffer.h"
 
 namespace image {
 

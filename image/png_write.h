@@ -9,7 +9,7 @@
 
 #include "image/image.h"
 #include "image/png_filter.h"
-#include "platform/pages.h"
+#include "platform/byte_buffer.h"
 
 struct libdeflate_compressor;
 

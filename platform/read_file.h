@@ -8,7 +8,7 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
-#include "platform/pages.h"
+#include "platform/byte_buffer.h"
 
 namespace platform {
 

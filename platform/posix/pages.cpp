@@ -36,6 +36,18 @@ void* allocatePages(std::size_t bytes) {
     return pages;
 }
 
+void* growPages(void* pages, std::size_t oldBytes, std::size_t newBytes) {
+    if (newBytes > SIZE_MAX - 2 * kLargePage) return nullptr;
+    const std::size_t oldLength = roundedUp(oldBytes, kLargePage);
+    const std::size_t newLength = roundedUp(newBytes, kLargePage);
+    if (newLength <= oldLength) return pages;
+    // The pages already touched move with the mapping, whether it grows where it is or moves.
+    void* grown = mremap(pages, oldLength, newLength, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) return nullptr;
+    (void)madvise(grown, newLength, MADV_HUGEPAGE);
+    return grown;
+}
+
 void freePages(void* pages, std::size_t bytes) {
     if (pages) munmap(pages, roundedUp(bytes, kLargePage));
 }

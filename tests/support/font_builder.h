@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/pages.h"
+#include "platform/byte_buffer.h"
 
 namespace testsupport {
 

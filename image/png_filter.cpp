@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+// Where the build asks for it (x86-64 with ifunc support), filterRow comes in a version for
+// processors with AVX2, chosen when the program starts, with the whole filter choice compiled
+// into each version.
+#ifndef TYPORIN_VECTOR_CLONES
+#define TYPORIN_VECTOR_CLONES
+#endif
+
 namespace image {
 
 namespace {
@@ -133,8 +140,9 @@ Filter chooseFilter(std::span<const std::uint8_t> row, std::span<const std::uint
     return choose<false>(row, previous, bpp, {}, {});
 }
 
-Filter filterRow(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
-                 int bpp, std::span<std::uint8_t> out, std::span<std::uint8_t> spare) {
+TYPORIN_VECTOR_CLONES Filter filterRow(std::span<const std::uint8_t> row,
+                                       std::span<const std::uint8_t> previous, int bpp,
+                                       std::span<std::uint8_t> out, std::span<std::uint8_t> spare) {
     return choose<true>(row, previous, bpp, out, spare);
 }
 

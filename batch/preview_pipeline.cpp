@@ -76,12 +76,19 @@ void PreviewPipeline::preview(const std::string& fontname, std::size_t font) {
     }
 
     Queued queued{font, std::move(*job), {}};
-    if (queued.job.file || queued.job.createLater) {
-        if (auto identity = platform::fileIdentity(queued.job.jpgfile))
-            queued.uses.push_back(Use{*identity, true});
+    // The files as they are open, not looked up again; a preview file still to be emptied by
+    // the worker exists (an earlier preview writes it), so its path leads to it.
+    if (queued.job.file) {
+        if (auto writes = platform::fileIdentity(*queued.job.file))
+            queued.uses.push_back(Use{*writes, true});
+    } else if (queued.job.createLater) {
+        if (auto writes = platform::fileIdentity(queued.job.jpgfile))
+            queued.uses.push_back(Use{*writes, true});
     }
-    if (auto identity = platform::fileIdentity(fontname))
-        queued.uses.push_back(Use{*identity, false});
+    if (queued.job.fontFile) {
+        if (auto reads = platform::fileIdentity(*queued.job.fontFile))
+            queued.uses.push_back(Use{*reads, false});
+    }
     output_.hold(font);
     {
         std::unique_lock lock(mutex_);
@@ -149,6 +156,7 @@ bool PreviewPipeline::used(const platform::FileIdentity& file, bool byWriters) c
 }
 
 void PreviewPipeline::waitForWritersOf(const std::string& path) {
+    if (workers_.empty()) return;  // previews are done one by one: none is ever waited for
     // A file that cannot be examined is none that a worker uses: those exist until the worker
     // is done with them, since they are open.
     auto identity = platform::fileIdentity(path);
@@ -158,6 +166,7 @@ void PreviewPipeline::waitForWritersOf(const std::string& path) {
 }
 
 bool PreviewPipeline::emptyLater(const std::string& path) {
+    if (workers_.empty()) return false;
     auto identity = platform::fileIdentity(path);
     if (!identity) return false;
     std::unique_lock lock(mutex_);
@@ -173,6 +182,7 @@ bool PreviewPipeline::emptyLater(const std::string& path) {
 }
 
 void PreviewPipeline::waitForUsersOf(const std::string& path) {
+    if (workers_.empty()) return;
     auto identity = platform::fileIdentity(path);
     if (!identity) return;
     std::unique_lock lock(mutex_);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/file.h"
 
 namespace platform {
 
@@ -18,5 +19,9 @@ struct FileIdentity {
 
 // The identity of the file at `path`, links followed. Error text "stat <path>: <reason>".
 std::expected<FileIdentity, Error> fileIdentity(const std::string& path);
+
+// The identity of an open file, without looking its path up again. Error text
+// "read <path>: <reason>".
+std::expected<FileIdentity, Error> fileIdentity(const File& file);
 
 }  // namespace platform

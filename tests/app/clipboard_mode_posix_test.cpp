@@ -21,11 +21,8 @@ using testsupport::TempDir;
 using testsupport::XServer;
 
 std::vector<std::string> environment(const TempDir& work, const std::string& display) {
-    std::vector<std::string> env = {"PATH=" + (work / "bin"), "HOME=/tmp", "LANG=C.UTF-8"};
+    std::vector<std::string> env = testsupport::programEnvironment(work / "bin");
     if (!display.empty()) env.push_back("DISPLAY=" + display);
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    }
     return env;
 }
 

@@ -17,14 +17,6 @@ namespace {
 using testsupport::kPrompt;
 using testsupport::TempDir;
 
-std::vector<std::string> environmentWithPath(const std::string& path) {
-    std::vector<std::string> env = {"PATH=" + path, "HOME=/tmp", "LANG=C.UTF-8"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    }
-    return env;
-}
-
 std::string maskTimeStamps(const std::string& text) {
     static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
     return std::regex_replace(text, stamp, "<time>");
@@ -61,7 +53,7 @@ TEST_P(EndToEnd, TypedSessionFromStartToEndOfInput) {
 
     const std::string fonts = work / "fonts";
     auto run = testsupport::runProgram({TYPORIN_BINARY}, "n\n" + fonts + "\n/nonexistent\n",
-                                       environmentWithPath(work / "bin"), work.path);
+                                       testsupport::programEnvironment(work / "bin"), work.path);
 
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "Failed to parse font: unsupported font format\n");

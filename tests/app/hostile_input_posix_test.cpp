@@ -48,11 +48,7 @@ long boundKilobytes(std::size_t fileBytes, std::size_t heldBytes) {
 }
 
 std::vector<std::string> environment(const TempDir& work) {
-    std::vector<std::string> env = {"PATH=" + (work / "bin"), "HOME=/tmp", "LANG=C.UTF-8"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    }
-    return env;
+    return testsupport::programEnvironment(work / "bin");
 }
 
 // A working folder with a browser stand-in, the repository's badge and an empty "fonts".
@@ -184,25 +180,6 @@ Bytes woff2Bomb() {
     return testsupport::assembleWoff2(parts);
 }
 
-// The 786 KB `name` table of 65,535 records that all point at one 64 KiB string, the last
-// two naming the family "Last" in Chinese and English (their text lies in record 0).
-Bytes nameTableOfSharedStrings() {
-    constexpr std::size_t kRecords = 0xFFFF;
-    Bytes table;
-    auto put16 = [&](std::size_t value) {
-        table.push_back(static_cast<std::uint8_t>(value >> 8));
-        table.push_back(static_cast<std::uint8_t>(value));
-    };
-    put16(0), put16(kRecords), put16(0);
-    put16('L'), put16('a'), put16('s'), put16('t'), put16(0), put16(0);
-    for (std::size_t i = 1; i < kRecords; ++i) {
-        const bool winner = i >= kRecords - 2;
-        put16(3), put16(1), put16(i % 2 == 0 ? 2052 : 1033), put16(1);
-        put16(winner ? 8 : 0xFFFF), put16(winner ? 6 : 0);
-    }
-    return table;
-}
-
 // A font with family "Bad" whose table `tag` is changed by `spoil`.
 Bytes spoiledFont(const std::string& tag, const std::function<void(Bytes&)>& spoil) {
     testsupport::FontRecipe recipe;
@@ -288,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"name_table_of_65535_records", "Last.ttf",
                   [] {
                       return testsupport::sfnt(
-                          {{"head", testsupport::minimalHead()}, {"name", nameTableOfSharedStrings()}});
+                          {{"head", testsupport::minimalHead()}, {"name", testsupport::nameTableOfSharedStrings(u"Last")}});
                   },
                   {}, "中文名称: Last 英文名称： Last\n", "truetype: invalid TrueType format", 16 * kMiB},
         BoundCase{"hmtx_claiming_65535_metrics", "Bad.ttf",

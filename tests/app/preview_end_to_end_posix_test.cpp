@@ -16,11 +16,7 @@ namespace {
 using testsupport::TempDir;
 
 std::vector<std::string> environment(const TempDir& work) {
-    std::vector<std::string> env = {"PATH=" + (work / "bin"), "HOME=/tmp", "LANG=C.UTF-8"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    }
-    return env;
+    return testsupport::programEnvironment(work / "bin");
 }
 
 void prepare(const TempDir& work) {

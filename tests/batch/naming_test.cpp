@@ -258,29 +258,8 @@ TEST_F(TtfRename, NamesRealFonts) {
 
 namespace {
 
-// A `name` table of 65,535 records, 786 KB: record 0 carries the text "最后" in its first
-// fields, records 1 to 65,532 name the family in Chinese and English in turn, each pointing at
-// the same 64 KiB string (the table's first 65,535 bytes), and the last two name it "最后" in
-// both languages. Decoding every match would decode 4 GB; only the winners are decoded.
-Bytes nameTableOfSharedStrings() {
-    constexpr std::size_t kRecords = 0xFFFF;
-    Bytes table;
-    auto put16 = [&](std::size_t value) {
-        table.push_back(static_cast<std::uint8_t>(value >> 8));
-        table.push_back(static_cast<std::uint8_t>(value));
-    };
-    put16(0), put16(kRecords), put16(0);  // format, count, storage offset
-    put16(0x6700), put16(0x540E), put16(0), put16(0), put16(0), put16(0);  // "最后" in UTF-16
-    for (std::size_t i = 1; i < kRecords; ++i) {
-        const bool winner = i >= kRecords - 2;
-        put16(3), put16(1), put16(i % 2 == 0 ? 2052 : 1033), put16(1);
-        put16(winner ? 4 : 0xFFFF), put16(winner ? 6 : 0);
-    }
-    return table;
-}
-
 TEST(FamilyNames, OnlyTheLastMatchOfEachLanguageIsDecoded) {
-    const Bytes table = nameTableOfSharedStrings();
+    const Bytes table = testsupport::nameTableOfSharedStrings(u"最后");
     ASSERT_EQ(table.size(), 786'426u);
     auto records = font::readNameRecords(table);
     ASSERT_TRUE(records) << records.error().text;

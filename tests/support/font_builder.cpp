@@ -791,4 +791,24 @@ void dropTable(std::vector<Table>& tables, const std::string& tag) {
     std::erase_if(tables, [&](const Table& t) { return t.tag == tag; });
 }
 
+Bytes nameTableOfSharedStrings(std::u16string_view family) {
+    constexpr std::size_t kRecords = 0xFFFF;
+    constexpr std::size_t kRecordUnits = 6;  // a record is six 16-bit fields
+    Bytes table;
+    auto put16 = [&](std::size_t value) {
+        table.push_back(static_cast<std::uint8_t>(value >> 8));
+        table.push_back(static_cast<std::uint8_t>(value));
+    };
+    put16(0), put16(kRecords), put16(0);  // format, count, storage offset
+    for (std::size_t i = 0; i < kRecordUnits; ++i)
+        put16(i < family.size() ? family[i] : 0);
+    const std::size_t familyBytes = 2 * std::min(family.size(), kRecordUnits);
+    for (std::size_t i = 1; i < kRecords; ++i) {
+        const bool winner = i >= kRecords - 2;
+        put16(3), put16(1), put16(i % 2 == 0 ? 2052 : 1033), put16(1);
+        put16(winner ? familyBytes : 0xFFFF), put16(winner ? 6 : 0);
+    }
+    return table;
+}
+
 }  // namespace testsupport

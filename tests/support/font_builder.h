@@ -40,6 +40,12 @@ Bytes utf16be(std::string_view utf8);
 // A `name` table holding `entries` in the order given, strings stored one after another.
 Bytes nameTable(const std::vector<NameEntry>& entries);
 
+// A `name` table of 65,535 records, 786 KB: record 0 carries `family` (at most six UTF-16
+// units) in its first fields, records 1 to 65,532 name the family in Chinese and English in
+// turn, each pointing at the same 64 KiB string (the table's first 65,535 bytes), and the last
+// two name it `family` in both languages. Decoding every match would decode 4 GB.
+Bytes nameTableOfSharedStrings(std::u16string_view family);
+
 // A `head` table of the right size with the magic number set; enough for a table reader.
 Bytes minimalHead();
 

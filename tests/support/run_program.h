@@ -11,6 +11,10 @@
 
 namespace testsupport {
 
+// The environment the tests start the program with: `path` as PATH, /tmp as HOME, a UTF-8
+// locale, and the sanitizers' options where the tests run under them.
+std::vector<std::string> programEnvironment(const std::string& path);
+
 struct ProgramRun {
     int exitStatus = -1;  // -1 when the program did not exit normally or was stopped
     std::string out;

@@ -14,7 +14,7 @@
 
 namespace {
 
-// The resource types, as numbers: windows.h names them in the narrow form unless UNICODE is set.
+// The resource types as the wide calls take them, whether or not UNICODE is set.
 const LPCWSTR icon_type = MAKEINTRESOURCEW(3);         // RT_ICON
 const LPCWSTR icon_group_type = MAKEINTRESOURCEW(14);  // RT_GROUP_ICON
 const LPCWSTR manifest_type = MAKEINTRESOURCEW(24);    // RT_MANIFEST
@@ -26,7 +26,9 @@ std::vector<std::uint8_t> versionInfo() {
     const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
     EXPECT_NE(size, 0u) << "no version resource, error " << GetLastError();
     std::vector<std::uint8_t> info(size);
-    if (size != 0) EXPECT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, info.data()));
+    if (size != 0) {
+        EXPECT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, info.data()));
+    }
     return info;
 }
 

@@ -108,7 +108,6 @@ TEST(WindowsPackage, TheZipUnpacksToTheBuiltProgramAndTheRepositorysBadge) {
                 testsupport::readFile(testsupport::wineFromEnvironment().exe));
     EXPECT_TRUE(testsupport::readFile(unpacked / "badge.png") ==
                 testsupport::readFile(std::string(TYPORIN_SOURCE_DIR) + "/badge.png"));
-
 }
 
 TEST(WindowsPackage, TheReadmeIsChineseFirstThenEnglishForNotepad) {

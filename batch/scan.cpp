@@ -46,7 +46,7 @@ std::optional<platform::FileKind> examine(const platform::DirectoryEntry& entry,
 }  // namespace
 
 std::vector<std::string> collectFontPaths(const std::string& dir) {
-    const platform::StartFolder start(dir);
+    const platform::StartFolder startFolder(dir);
     std::vector<std::string> paths;
     auto startKind = platform::fileKind(dir, platform::Links::DontFollow);
     if (!startKind) return paths;
@@ -87,7 +87,7 @@ void main221(const std::string& dir) {
 
 void runBatch(const std::string& dir, unsigned workers) {
     // Every path of the batch, renames and previews included, is formed below `dir`.
-    const platform::StartFolder start(dir);
+    const platform::StartFolder startFolder(dir);
     const std::vector<std::string> paths = collectFontPaths(dir);
     if (paths.empty()) return;
     PreviewPipeline pipeline(workers, platform::writeStdout, platform::writeStderr);

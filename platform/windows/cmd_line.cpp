@@ -7,28 +7,38 @@ namespace platform {
 std::string cmdStartAddress(std::string_view url) {
     std::string written;
     bool quoted = false;
-    auto outside = [&] {
-        if (quoted) written += '"';
-        quoted = false;
+    bool afterPercent = false;
+    auto quote = [&](bool on) {
+        if (quoted != on) written += '"';
+        quoted = on;
+    };
+    auto text = [&](char c) {
+        quote(true);
+        written += c;
+        afterPercent = false;
+    };
+    auto percent = [&] {
+        quote(false);
+        // "%%" would leave an empty name between them; "" gives it a quote too.
+        if (afterPercent) written += "\"\"";
+        written += '%';
+        afterPercent = true;
     };
     for (char c : url) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '%') {
-            outside();
-            written += "^%";
+            percent();
         } else if (c == '"' || byte < 0x20 || byte == 0x7F) {
-            outside();
-            char escape[4];
+            char escape[3];
             std::snprintf(escape, sizeof escape, "%02X", byte);
-            written += "^%";
-            written += escape;
+            percent();
+            text(escape[0]);
+            text(escape[1]);
         } else {
-            if (!quoted) written += '"';
-            quoted = true;
-            written += c;
+            text(c);
         }
     }
-    outside();
+    quote(false);
     return written;
 }
 

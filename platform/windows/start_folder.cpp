@@ -14,6 +14,7 @@ namespace {
 // A start folder: the form in which the walk's paths begin (its clean form) and its resolved
 // system form, when the system could resolve it.
 struct Anchor {
+    std::string given;
     std::string printed;
     std::optional<std::wstring> system;
 };
@@ -32,6 +33,19 @@ bool isBareDrive(std::string_view path) {
 bool isRelative(std::string_view path) {
     if (path.empty() || path[0] == '\\' || path[0] == '/') return false;
     return !(path.size() >= 2 && path[1] == ':' && isAsciiLetter(path[0]));
+}
+
+// True when `rest` is names joined by single "\\", as the walk forms them: no "/" (no listed
+// name holds one), no empty, "." or ".." element, which only a path typed by hand has.
+bool isListedNames(std::string_view rest) {
+    if (rest.empty() || rest.find('/') != std::string_view::npos) return false;
+    for (;;) {
+        const std::size_t end = rest.find('\\');
+        const std::string_view name = rest.substr(0, end);
+        if (name.empty() || name == "." || name == "..") return false;
+        if (end == std::string_view::npos) return true;
+        rest.remove_prefix(end + 1);
+    }
 }
 
 // What follows the start folder in `path`, a path formed below it; nullopt for any other path.
@@ -56,7 +70,7 @@ std::optional<std::string_view> rest(const std::string& printed, std::string_vie
 }  // namespace
 
 StartFolder::StartFolder(const std::string& dir) {
-    Anchor anchor{cleanPath(dir, PathStyle::Windows), resolvedSystemPath(widen(dir))};
+    Anchor anchor{dir, cleanPath(dir, PathStyle::Windows), resolvedSystemPath(widen(dir))};
     std::lock_guard lock(anchorsGuard);
     anchors.push_back(std::move(anchor));
 }
@@ -70,9 +84,9 @@ std::optional<std::wstring> belowStartFolder(std::string_view path) {
     std::lock_guard lock(anchorsGuard);
     if (anchors.empty() || !anchors.back().system) return std::nullopt;
     const Anchor& anchor = anchors.back();
-    if (path == anchor.printed) return *anchor.system;
+    if (path == anchor.printed || path == anchor.given) return *anchor.system;
     auto after = rest(anchor.printed, path);
-    if (!after) return std::nullopt;
+    if (!after || !isListedNames(*after)) return std::nullopt;
     // The listed names as they are: no second resolution that would drop a trailing "." or
     // blank, or take a name for a device.
     std::wstring system = *anchor.system;

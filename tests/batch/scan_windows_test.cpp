@@ -82,7 +82,9 @@ struct ExactEntries {
 void makeExactDirectory(ExactEntries& entries, const std::string& path, DWORD attributes = 0) {
     entries.made.emplace_back(exactly(path), true);
     ASSERT_TRUE(CreateDirectoryW(exactly(path).c_str(), nullptr)) << path;
-    if (attributes != 0) ASSERT_TRUE(SetFileAttributesW(exactly(path).c_str(), attributes)) << path;
+    if (attributes != 0) {
+        ASSERT_TRUE(SetFileAttributesW(exactly(path).c_str(), attributes)) << path;
+    }
 }
 
 void makeExactFile(ExactEntries& entries, const std::string& path, const std::string& bytes) {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/windows/library_loading.h"
@@ -21,6 +22,9 @@ struct Attempt {
 };
 
 struct FakeSystem {
+    FakeSystem(bool knows, std::vector<std::wstring> libraries)
+        : knowsSearchFlags(knows), present(std::move(libraries)) {}
+
     bool knowsSearchFlags = true;
     std::vector<std::wstring> present;  // what loads
     std::vector<Attempt> attempts;

@@ -40,8 +40,9 @@ TEST(OpenUrlCommand, HandsTheAddressToCmdStartAfterAnEmptyTitle) {
 }
 
 // What cmd would read as its own (command separators, redirections, its escape character,
-// blanks) is quoted; "%", which cmd expands even between quotes, stands outside them with a
-// caret; a quote and a control character, which have no written form, go percent-escaped.
+// blanks) is quoted; each "%", which cmd expands even between quotes, stands between quoted
+// runs, so that no variable name lies between two of them; a quote and a control character,
+// which have no written form, go percent-escaped.
 TEST(CmdStartAddress, WritesTheAddressSoThatCmdTakesItAsItIs) {
     struct Case {
         std::string url;
@@ -52,11 +53,11 @@ TEST(CmdStartAddress, WritesTheAddressSoThatCmdTakesItAsItIs) {
         {"https://example.org/a?x=1&y=2", "\"https://example.org/a?x=1&y=2\""},
         {"https://e.org/a|b<c>d^e(f)g!h", "\"https://e.org/a|b<c>d^e(f)g!h\""},
         {"https://e.org/a b", "\"https://e.org/a b\""},
-        {"https://e.org/%PATH%", "\"https://e.org/\"^%\"PATH\"^%"},
-        {"https://e.org/a%20b%", "\"https://e.org/a\"^%\"20b\"^%"},
-        {"%%", "^%^%"},
-        {"https://e.org/\"q\"", "\"https://e.org/\"^%22\"q\"^%22"},
-        {"https://e.org/\r\nx", "\"https://e.org/\"^%0D^%0A\"x\""},
+        {"https://e.org/%PATH%", "\"https://e.org/\"%\"PATH\"%"},
+        {"https://e.org/a%20b%", "\"https://e.org/a\"%\"20b\"%"},
+        {"%%x", "%\"\"%\"x\""},
+        {"https://e.org/\"q\"", "\"https://e.org/\"%\"22q\"%\"22\""},
+        {"https://e.org/\r\nx", "\"https://e.org/\"%\"0D\"%\"0Ax\""},
         {"https://例子.中国/页", "\"https://例子.中国/页\""},
     };
     for (const Case& c : cases)

@@ -79,7 +79,10 @@ TEST(SystemPath, AbsolutePathsTakeTheLongFormResolvedAsTheSystemResolvesThem) {
     const std::vector<WideCase> cases = {
         {"D:\\Fonts\\a.ttf", L"\\\\?\\D:\\Fonts\\a.ttf"},
         {"D:/Fonts//sub/./x/../a.ttf", L"\\\\?\\D:\\Fonts\\sub\\a.ttf"},
-        {"D:\\Fonts \\abc.\\a.ttf", L"\\\\?\\D:\\Fonts\\abc\\a.ttf"},
+        // A single trailing dot goes from every element, trailing blanks only from the last.
+        {"D:\\Fonts \\abc.\\a.ttf", L"\\\\?\\D:\\Fonts \\abc\\a.ttf"},
+        {"D:\\Fonts\\abc \\", L"\\\\?\\D:\\Fonts\\abc \\"},
+        {"D:\\Fonts\\abc. .", L"\\\\?\\D:\\Fonts\\abc"},
         {"Z:\\", L"\\\\?\\Z:\\"},
         {"\\\\host\\share\\a.ttf", L"\\\\?\\UNC\\host\\share\\a.ttf"},
         {"\\\\?\\D:\\x.", L"\\\\?\\D:\\x."},
@@ -125,6 +128,13 @@ TEST(SystemPath, NamesBelowTheStartFolderGoVerbatim) {
         {"D:\\Fonts ", "D:\\Fontsabc.", L"\\\\?\\D:\\Fontsabc"},
         {"D:\\Fonts ", "D:\\Other\\abc.", L"\\\\?\\D:\\Other\\abc"},
         {"D:/Fonts/./sub/", "D:\\Fonts\\sub\\abc.", L"\\\\?\\D:\\Fonts\\sub\\abc."},
+        // The start as given is the start, also where it is not in clean form.
+        {"D:/Fonts/./sub/", "D:/Fonts/./sub/", L"\\\\?\\D:\\Fonts\\sub\\"},
+        {"D:\\a\\..\\b", "D:\\a\\..\\b", L"\\\\?\\D:\\b"},
+        // Only the walk's clean paths are below it: these are resolved whole.
+        {"D:\\a", "D:\\a\\..\\b.", L"\\\\?\\D:\\b"},
+        {"D:\\a", "D:\\a\\x.\\.\\y", L"\\\\?\\D:\\a\\x\\y"},
+        {"D:\\a", "D:\\a\\x./y", L"\\\\?\\D:\\a\\x\\y"},
         {"Z:\\", "Z:\\abc.", L"\\\\?\\Z:\\abc."},
         {"\\\\host\\share\\f", "\\\\host\\share\\f\\x.", L"\\\\?\\UNC\\host\\share\\f\\x."},
     };
@@ -133,7 +143,7 @@ TEST(SystemPath, NamesBelowTheStartFolderGoVerbatim) {
         EXPECT_EQ(platform::systemPath(c.path), c.system) << c.start << " | " << c.path;
     }
     // Once the batch is over, the same path is resolved whole again.
-    EXPECT_EQ(platform::systemPath("D:\\Fonts \\abc."), L"\\\\?\\D:\\Fonts\\abc");
+    EXPECT_EQ(platform::systemPath("D:\\Fonts \\abc."), L"\\\\?\\D:\\Fonts \\abc");
 }
 
 TEST(SystemPath, NamesBelowARelativeStartFolderGoVerbatim) {

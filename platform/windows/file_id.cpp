@@ -32,11 +32,18 @@ std::expected<FileId, unsigned long> fileIdOf(void* handle) {
 }
 
 std::string identityPath(const std::string& path) {
-    std::wstring system = systemPath(path);
+    const std::wstring system = systemPath(path);
+    if (system.empty()) return {};
     // Names differing only in letter case are one file on the volumes Windows makes; two
-    // paths taken for one file at worst make a preview wait for another.
-    if (!system.empty()) CharUpperBuffW(system.data(), static_cast<DWORD>(system.size()));
-    return narrow(system);
+    // paths taken for one file at worst make a preview wait for another. (kernel32's mapping:
+    // the program links no user32, which only the clipboard loads.)
+    std::wstring upper(system.size(), L'\0');
+    const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, system.c_str(),
+                                     static_cast<int>(system.size()), upper.data(),
+                                     static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    if (length <= 0) return narrow(system);
+    upper.resize(static_cast<std::size_t>(length));
+    return narrow(upper);
 }
 
 }  // namespace platform

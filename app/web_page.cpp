@@ -14,7 +14,9 @@ const std::string& authorPageUrl() {
 }
 
 std::string Exec_shell_URL(const std::string& URL) {
-    // The address goes to the launcher as one argument of its own, never through a shell.
+    // On Linux the address goes to xdg-open as one argument of its own. On Windows it goes
+    // through cmd, which parses the line itself; the platform writes it so that cmd passes it
+    // on unchanged.
     std::vector<std::string> command = platform::openUrlCommand(URL);
     platform::ProcessResult result = platform::runCollectingOutput(
         command.front(), std::span<const std::string>(command).subspan(1));

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/processors.h"
+#include "platform/start_folder.h"
 
 namespace batch {
 
@@ -45,6 +46,7 @@ std::optional<platform::FileKind> examine(const platform::DirectoryEntry& entry,
 }  // namespace
 
 std::vector<std::string> collectFontPaths(const std::string& dir) {
+    const platform::StartFolder startFolder(dir);
     std::vector<std::string> paths;
     auto startKind = platform::fileKind(dir, platform::Links::DontFollow);
     if (!startKind) return paths;
@@ -67,6 +69,8 @@ std::vector<std::string> collectFontPaths(const std::string& dir) {
         std::string path = platform::joinPath(level.path, entry.name);
         auto kind = examine(entry, path);
         if (!kind) continue;  // vanished since the listing, or not ours to examine
+        // The recycle bin and its like: a deleted font renamed there could not be restored.
+        if (entry.protectedSystemFolder) continue;
         if (*kind == platform::FileKind::Directory) {
             if (auto sub = openLevel(std::move(path))) stack.push_back(std::move(*sub));
         } else if (hasFontExtension(path)) {
@@ -82,6 +86,8 @@ void main221(const std::string& dir) {
 }
 
 void runBatch(const std::string& dir, unsigned workers) {
+    // Every path of the batch, renames and previews included, is formed below `dir`.
+    const platform::StartFolder startFolder(dir);
     const std::vector<std::string> paths = collectFontPaths(dir);
     if (paths.empty()) return;
     PreviewPipeline pipeline(workers, platform::writeStdout, platform::writeStderr);

@@ -14,7 +14,17 @@ namespace platform {
 struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t file = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    // The upper half of a 128-bit file number, where the volume gives one (see FileStamp).
+    std::uint64_t fileHigh = 0;
+    // On Windows the full path as the system is given it, in upper case; empty elsewhere. A file
+    // number is not promised to be unique on every volume (ReFS) nor stable on every network
+    // share, but one full path is one file while nothing is renamed onto it.
+    std::string path;
+
+    friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+        return (a.volume == b.volume && a.file == b.file && a.fileHigh == b.fileHigh) ||
+               (!a.path.empty() && a.path == b.path);
+    }
 };
 
 // The identity of the file at `path`, links followed. Error text "stat <path>: <reason>".

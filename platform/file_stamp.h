@@ -16,6 +16,9 @@ struct FileStamp {
     std::uint64_t file = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // in the system's own unit and epoch
+    // The upper half of a 128-bit file number (Windows, where the volume gives one: ReFS, Dev
+    // Drive); 0 elsewhere. `file` is then its lower half, and `device` the 64-bit volume serial.
+    std::uint64_t fileHigh = 0;
 
     bool operator==(const FileStamp&) const = default;
 };

@@ -24,6 +24,10 @@ struct DirectoryEntry {
     // What the entry is, as fileKind(..., Links::DontFollow) would say, when the listing itself
     // tells; nullopt when only a status query can.
     std::optional<FileKind> kind;
+    // A folder that the system keeps for itself and hides from its users (on Windows: both the
+    // hidden and the system attribute, as "$RECYCLE.BIN" and "System Volume Information" have);
+    // never a link.
+    bool protectedSystemFolder = false;
 };
 
 // A directory's entries, "." and ".." left out, in no particular order.

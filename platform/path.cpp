@@ -100,8 +100,11 @@ bool isReservedDeviceName(std::string_view name, PathStyle style) {
     for (char c : base)
         folded += upper(c);
     if (folded == "CON" || folded == "PRN" || folded == "AUX" || folded == "NUL") return true;
-    return folded.size() == 4 && (folded.starts_with("COM") || folded.starts_with("LPT")) &&
-           folded[3] >= '1' && folded[3] <= '9';
+    if (!folded.starts_with("COM") && !folded.starts_with("LPT")) return false;
+    const std::string_view number = std::string_view(folded).substr(3);
+    // The superscript digits ¹, ² and ³ (U+00B9, U+00B2, U+00B3) count as digits here too.
+    return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') ||
+           number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 }  // namespace platform

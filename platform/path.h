@@ -30,7 +30,7 @@ std::string joinPath(std::string_view dir, std::string_view name,
 std::string_view lastElement(std::string_view path, PathStyle style = kNativePathStyle);
 
 // True when Windows takes the file name `name` for a device rather than a file: CON, PRN, AUX,
-// NUL, COM1 to COM9 or LPT1 to LPT9 in any letter case, also with an extension or blanks after
+// NUL, COM1 to COM9, COM¹ to COM³, LPT1 to LPT9 or LPT¹ to LPT³ in any letter case, also with an extension or blanks after
 // it ("con.ttf", "NUL .x"). Never in POSIX style, where these are ordinary names.
 bool isReservedDeviceName(std::string_view name, PathStyle style = kNativePathStyle);
 

@@ -41,6 +41,14 @@ std::size_t nextCharacter(std::string_view bytes, char32_t& point) {
     return 1;
 }
 
+// The surrogate that WTF-8 encodes at the start of `bytes` (ED A0 80 to ED BF BF); 0 for none.
+char32_t encodedSurrogate(std::string_view bytes) {
+    if (bytes.size() < 3) return 0;
+    const auto at = [&bytes](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    if (at(0) != 0xED || at(1) < 0xA0 || at(1) > 0xBF || at(2) < 0x80 || at(2) > 0xBF) return 0;
+    return 0xD000 | ((at(1) & 0x3Fu) << 6) | (at(2) & 0x3Fu);
+}
+
 }  // namespace
 
 std::size_t decodeUtf8Sequence(std::string_view bytes, char32_t& point) {
@@ -92,11 +100,17 @@ std::vector<char32_t> codePointsOfUtf8(std::string_view text) {
     return characters;
 }
 
-std::vector<std::uint16_t> utf16OfUtf8(std::string_view text, std::size_t limit) {
+std::vector<std::uint16_t> utf16OfUtf8(std::string_view text, std::size_t limit,
+                                       LoneSurrogates lone) {
     std::vector<std::uint16_t> units;
     units.reserve(std::min(text.size(), limit) + 1);
     while (!text.empty() && units.size() < limit) {
         char32_t point = 0;
+        if (lone == LoneSurrogates::Keep && (point = encodedSurrogate(text)) != 0) {
+            text.remove_prefix(3);
+            units.push_back(static_cast<std::uint16_t>(point));
+            continue;
+        }
         text.remove_prefix(nextCharacter(text, point));
         if (point < 0x10000) {
             units.push_back(static_cast<std::uint16_t>(point));
@@ -110,7 +124,7 @@ std::vector<std::uint16_t> utf16OfUtf8(std::string_view text, std::size_t limit)
     return units;
 }
 
-std::string utf8OfUtf16(std::span<const std::uint16_t> units) {
+std::string utf8OfUtf16(std::span<const std::uint16_t> units, LoneSurrogates lone) {
     std::string out;
     out.reserve(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {
@@ -119,7 +133,8 @@ std::string utf8OfUtf16(std::span<const std::uint16_t> units) {
             appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
             ++i;
         } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
-            appendUtf8(out, kReplacementCharacter);
+            appendUtf8(out, lone == LoneSurrogates::Keep ? static_cast<char32_t>(unit)
+                                                     : kReplacementCharacter);
         } else {
             appendUtf8(out, unit);
         }

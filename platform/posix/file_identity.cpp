@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/file_stamp.h"
 #include "platform/posix/system_error.h"
 
 namespace platform {
@@ -16,7 +17,13 @@ std::expected<FileIdentity, Error> fileIdentity(const std::string& path) {
     } while (result != 0 && errno == EINTR);
     if (result != 0) return std::unexpected(systemError("stat " + path, errno));
     return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                        static_cast<std::uint64_t>(status.st_ino)};
+                        static_cast<std::uint64_t>(status.st_ino), 0, {}};
+}
+
+std::expected<FileIdentity, Error> fileIdentity(const File& file) {
+    auto stamp = fileStamp(file);
+    if (!stamp) return std::unexpected(stamp.error());
+    return FileIdentity{stamp->device, stamp->file, stamp->fileHigh, {}};
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Standard input and output: through the console's wide-character functions when they are a
 // console, so that Chinese shows and can be typed whatever the console's code page; as UTF-8
-// bytes, unbuffered, when they are redirected.
+// bytes, unbuffered, when they are redirected (a byte-order mark at the start of redirected
+// input skipped).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/windows/console_input.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide.h"
 
@@ -45,29 +47,35 @@ void writeTo(DWORD which, std::string_view text) {
     }
 }
 
-// UTF-8 bytes of what the console has delivered but the caller has not taken yet.
-std::string pendingConsoleBytes;
-std::size_t pendingAt = 0;
-
-constexpr wchar_t kCtrlZ = 0x1A;
-
-// One character from the console, as UTF-8 into pendingConsoleBytes; false at the input's end.
-std::expected<bool, Error> readConsoleCharacter(HANDLE handle) {
-    wchar_t units[2] = {};
+std::expected<std::optional<wchar_t>, Error> readConsoleUnit() {
+    HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+    wchar_t unit = 0;
     DWORD got = 0;
     // One unit per call: the rest of the typed line stays in the console for the next read.
-    if (!ReadConsoleW(handle, units, 1, &got, nullptr))
+    if (!ReadConsoleW(handle, &unit, 1, &got, nullptr))
         return std::unexpected(systemError("read standard input", GetLastError()));
-    if (got == 0 || units[0] == kCtrlZ) return false;  // Ctrl+Z is the console's end of input
-    DWORD count = 1;
-    if (units[0] >= 0xD800 && units[0] <= 0xDBFF) {
-        DWORD second = 0;
-        if (ReadConsoleW(handle, units + 1, 1, &second, nullptr) && second == 1) count = 2;
-    }
-    pendingConsoleBytes = narrow(std::wstring_view(units, count));
-    pendingAt = 0;
-    return true;
+    if (got == 0) return std::nullopt;
+    return unit;
 }
+
+std::expected<std::optional<std::uint8_t>, Error> readRedirectedByte() {
+    HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+    // One byte per call, as on POSIX: nothing beyond what the caller consumes is taken.
+    unsigned char byte = 0;
+    DWORD got = 0;
+    if (!ReadFile(handle, &byte, 1, &got, nullptr)) {
+        const DWORD code = GetLastError();
+        // The writing end of a pipe has gone: that is the end of the input, not a failure.
+        if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return std::nullopt;
+        return std::unexpected(systemError("read standard input", code));
+    }
+    if (got == 0) return std::nullopt;
+    return byte;
+}
+
+// Only the main thread reads standard input.
+ConsoleReader consoleReader(readConsoleUnit);
+RedirectedReader redirectedReader(readRedirectedByte);
 
 }  // namespace
 
@@ -82,25 +90,7 @@ void writeStderr(std::string_view text) {
 std::expected<std::optional<std::uint8_t>, Error> readStdinByte() {
     HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return std::nullopt;
-    if (isConsole(handle)) {
-        if (pendingAt == pendingConsoleBytes.size()) {
-            auto more = readConsoleCharacter(handle);
-            if (!more) return std::unexpected(more.error());
-            if (!*more) return std::nullopt;
-        }
-        return static_cast<std::uint8_t>(pendingConsoleBytes[pendingAt++]);
-    }
-    // One byte per call, as on POSIX: nothing beyond what the caller consumes is taken.
-    unsigned char byte = 0;
-    DWORD got = 0;
-    if (!ReadFile(handle, &byte, 1, &got, nullptr)) {
-        const DWORD code = GetLastError();
-        // The writing end of a pipe has gone: that is the end of the input, not a failure.
-        if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return std::nullopt;
-        return std::unexpected(systemError("read standard input", code));
-    }
-    if (got == 0) return std::nullopt;
-    return byte;
+    return isConsole(handle) ? consoleReader.readByte() : redirectedReader.readByte();
 }
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #endif
 #include <windows.h>
 
+#include "platform/file_stamp.h"
+#include "platform/windows/file_id.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide.h"
 
@@ -18,14 +20,16 @@ std::expected<FileIdentity, Error> fileIdentity(const std::string& path) {
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::unexpected(systemError("stat " + path, GetLastError()));
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = GetFileInformationByHandle(handle, &info) != 0;
-    const DWORD failure = known ? 0 : GetLastError();
+    auto id = fileIdOf(handle);
     CloseHandle(handle);
-    if (!known) return std::unexpected(systemError("stat " + path, failure));
-    return FileIdentity{
-        info.dwVolumeSerialNumber,
-        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    if (!id) return std::unexpected(systemError("stat " + path, id.error()));
+    return FileIdentity{id->volume, id->low, id->high, identityPath(path)};
+}
+
+std::expected<FileIdentity, Error> fileIdentity(const File& file) {
+    auto stamp = fileStamp(file);
+    if (!stamp) return std::unexpected(stamp.error());
+    return FileIdentity{stamp->device, stamp->file, stamp->fileHigh, identityPath(file.path)};
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/windows/protected_folder.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide.h"
 
@@ -107,8 +108,12 @@ std::expected<std::vector<DirectoryEntry>, Error> listDirectory(const std::strin
     }
     for (;;) {
         const std::wstring_view name = found.cFileName;
-        if (name != L"." && name != L"..")
-            entries.push_back({narrow(name), kindOf(found.dwFileAttributes, found.dwReserved0)});
+        if (name != L"." && name != L"..") {
+            const FileKind kind = kindOf(found.dwFileAttributes, found.dwReserved0);
+            entries.push_back({narrow(name), kind,
+                               kind == FileKind::Directory &&
+                                   isProtectedSystemFolder(found.dwFileAttributes)});
+        }
         if (!FindNextFileW(search.get(), &found)) {
             const DWORD code = GetLastError();
             if (code == ERROR_NO_MORE_FILES) break;

@@ -4,17 +4,38 @@
 #include <windows.h>
 
 #include "platform/library.h"
+#include "platform/windows/library_loading.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide.h"
 
 namespace platform {
 
+namespace {
+
+std::wstring systemFolder() {
+    const UINT needed = GetSystemDirectoryW(nullptr, 0);
+    if (needed == 0) return {};
+    std::wstring folder(needed, L'\0');
+    const UINT written = GetSystemDirectoryW(folder.data(), needed);
+    if (written == 0 || written >= needed) return {};
+    folder.resize(written);
+    return folder;
+}
+
+}  // namespace
+
 std::expected<Library, Error> loadLibrary(const std::string& name) {
-    // The program's own folder and the system folders only: never the working directory or
-    // PATH, where a library of the same name could have been put.
-    HMODULE handle = LoadLibraryExW(widen(name).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    if (handle == nullptr) return std::unexpected(systemError(name, GetLastError()));
-    return Library{reinterpret_cast<void*>(handle)};
+    const LibraryLoader system{
+        [](const std::wstring& file, unsigned long flags) -> void* {
+            return LoadLibraryExW(file.c_str(), nullptr, flags);
+        },
+        [] { return static_cast<unsigned long>(GetLastError()); },
+        systemFolder,
+    };
+    unsigned long error = 0;
+    void* handle = loadSystemLibrary(system, widen(name), error);
+    if (handle == nullptr) return std::unexpected(systemError(name, error));
+    return Library{handle};
 }
 
 std::expected<void*, Error> findSymbol(Library library, const std::string& name) {

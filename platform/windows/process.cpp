@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/windows/cmd_line.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide.h"
 
@@ -124,8 +125,15 @@ ProcessResult runCollectingOutput(const std::string& program, std::span<const st
 
     std::wstring commandLine;
     appendArgument(commandLine, widen(program));
-    for (const std::string& arg : args)
-        appendArgument(commandLine, widen(arg));
+    // cmd reads its command line itself, not by the C runtime's rules: its arguments are
+    // already written as cmd reads them.
+    const bool asWritten = isCommandInterpreter(program);
+    for (const std::string& arg : args) {
+        if (asWritten)
+            commandLine += L' ' + widen(arg);
+        else
+            appendArgument(commandLine, widen(arg));
+    }
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -169,7 +177,8 @@ ProcessResult runCollectingOutput(const std::string& program, std::span<const st
 }
 
 std::vector<std::string> openUrlCommand(const std::string& url) {
-    return {"cmd", "/c", "start", url};
+    // An empty title first: "start" takes its first quoted argument for the window's title.
+    return {"cmd", "/c", "start", "\"\"", cmdStartAddress(url)};
 }
 
 }  // namespace platform

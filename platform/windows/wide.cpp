@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/unicode.h"
@@ -14,51 +15,53 @@ namespace platform {
 
 namespace {
 
-bool isAsciiLetter(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
-
 bool isSlash(wchar_t c) {
     return c == L'\\' || c == L'/';
+}
+
+bool isSystemForm(std::wstring_view path) {
+    return path.size() >= 4 && isSlash(path[0]) && isSlash(path[1]) &&
+           (path[2] == L'?' || path[2] == L'.') && isSlash(path[3]);
 }
 
 }  // namespace
 
 std::wstring widen(std::string_view utf8) {
-    const std::vector<std::uint16_t> units = utf16OfUtf8(utf8);
+    const std::vector<std::uint16_t> units =
+        utf16OfUtf8(utf8, std::numeric_limits<std::size_t>::max(), LoneSurrogates::Keep);
     return std::wstring(units.begin(), units.end());
 }
 
 std::string narrow(std::wstring_view utf16) {
     const std::vector<std::uint16_t> units(utf16.begin(), utf16.end());
-    return utf8OfUtf16(units);
+    return utf8OfUtf16(units, LoneSurrogates::Keep);
 }
 
-std::wstring systemPath(std::string_view path) {
-    std::wstring wide = widen(path);
-    // "\\?\" and "\\.\" paths are already in the system's own form.
-    if (wide.size() >= 4 && isSlash(wide[0]) && isSlash(wide[1]) &&
-        (wide[2] == L'?' || wide[2] == L'.') && isSlash(wide[3])) {
-        return wide;
-    }
-    const bool driveAbsolute =
-        wide.size() >= 3 && isAsciiLetter(wide[0]) && wide[1] == L':' && isSlash(wide[2]);
-    const bool unc = wide.size() >= 3 && isSlash(wide[0]) && isSlash(wide[1]) && !isSlash(wide[2]);
-    if (!driveAbsolute && !unc) return wide;
-
+std::optional<std::wstring> resolvedSystemPath(const std::wstring& path) {
+    if (isSystemForm(path)) return path;
     // The "\\?\" form is taken literally by the system, so the path is first resolved as the
-    // system would resolve it without the prefix: "/" to "\", "." and ".." elements, repeats.
-    DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return wide;
+    // system would resolve it without the prefix. A relative path can take that form only
+    // once it is absolute.
+    DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return std::nullopt;
     std::wstring full(needed, L'\0');
-    DWORD written = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-    if (written == 0 || written >= needed) return wide;
+    DWORD written = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (written == 0 || written >= needed) return std::nullopt;
     full.resize(written);
-    if (unc) {
+    if (isSystemForm(full)) return full;  // a device: "\\.\CON"
+    if (full.size() >= 2 && isSlash(full[0]) && isSlash(full[1])) {
         // \\host\share\x becomes \\?\UNC\host\share\x.
         return L"\\\\?\\UNC\\" + full.substr(2);
     }
     return L"\\\\?\\" + full;
+}
+
+std::wstring systemPath(std::string_view path) {
+    if (auto below = belowStartFolder(path)) return *below;
+    std::wstring wide = widen(path);
+    if (wide.empty()) return wide;
+    auto resolved = resolvedSystemPath(wide);
+    return resolved ? *resolved : wide;
 }
 
 }  // namespace platform

@@ -97,14 +97,16 @@ namespace {
 TEST(IsReservedDeviceName, KnowsWindowsDeviceNamesInAnyCaseAndOnlyThere) {
     const std::vector<std::string> reserved = {"CON",  "con",     "Prn",    "AUX",  "nul",
                                                "COM1", "com9",    "LPT1",   "lpt9", "CON.ttf",
-                                               "NUL ", "AUX.x.y", "Com3 .z"};
+                                               "NUL ", "AUX.x.y", "Com3 .z", "COM¹",
+                                               "com²", "LPT³",    "lpt¹.ttf", "COM³ .x"};
     for (const std::string& name : reserved) {
         EXPECT_TRUE(platform::isReservedDeviceName(name, PathStyle::Windows)) << name;
         EXPECT_FALSE(platform::isReservedDeviceName(name, PathStyle::Posix)) << name;
     }
     const std::vector<std::string> ordinary = {"",     "CONS",  "ACON", "NUL1", "COM",
                                                "COM0", "COM10", "LPT",  "LPTA", "x.CON",
-                                               " CON", "CO N",  "晨光", "Dawn", "PRN_"};
+                                               " CON", "CO N",  "晨光", "Dawn", "PRN_",
+                                               "COM⁴", "LPT⁰",  "COM₁", "COM¹¹", "LPT¹2"};
     for (const std::string& name : ordinary)
         EXPECT_FALSE(platform::isReservedDeviceName(name, PathStyle::Windows)) << name;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,32 @@ TEST(DecodeUtf8Sequence, TellsTheLengthOfTheFirstWellFormedSequenceOrNone) {
             EXPECT_EQ(point, c.point) << testing::PrintToString(c.bytes);
         }
     }
+}
+
+// Names from the system keep a lone surrogate in WTF-8; valid UTF-16 converts as in text.
+TEST(LoneSurrogates, KeptInWtf8AndBackReplacedInText) {
+    using platform::LoneSurrogates;
+    struct Case {
+        std::vector<std::uint16_t> units;
+        std::string wtf8;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{0x61, 0xD800, 0x62}, "a\xED\xA0\x80" "b", "a\xEF\xBF\xBD" "b"},
+        {{0xDC00}, "\xED\xB0\x80", "\xEF\xBF\xBD"},
+        {{0xDBFF, 0xDBFF, 0xDFFF}, "\xED\xAF\xBF\xF4\x8F\xBF\xBF", "\xEF\xBF\xBD\xF4\x8F\xBF\xBF"},
+        {{0xDFFF, 0xD800}, "\xED\xBF\xBF\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{0xD83D, 0xDE00, 0x5B57}, "\xF0\x9F\x98\x80字", "\xF0\x9F\x98\x80字"},
+    };
+    const std::size_t all = std::numeric_limits<std::size_t>::max();
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::utf8OfUtf16(c.units, LoneSurrogates::Keep), c.wtf8);
+        EXPECT_EQ(platform::utf8OfUtf16(c.units), c.text);
+        EXPECT_EQ(platform::utf16OfUtf8(c.wtf8, all, LoneSurrogates::Keep), c.units) << c.wtf8;
+    }
+    // Text mode reads an encoded surrogate as three bad bytes, as before.
+    EXPECT_EQ(platform::utf16OfUtf8("\xED\xA0\x80"),
+              (std::vector<std::uint16_t>{0xFFFD, 0xFFFD, 0xFFFD}));
 }
 
 }  // namespace

@@ -134,4 +134,32 @@ TEST_F(WineClipboard, ACopiedTextIsTakenWholeAndExactly) {
         << run.out;
 }
 
+// The answer comes from PowerShell ("-Encoding utf8" writes a byte-order mark first): it is
+// still "y". The folder is copied with a blank at its end, as a path often is: the same batch
+// as without it, its names reached as they are listed ("abc.").
+TEST_F(WineClipboard, AnAnswerAfterAByteOrderMarkAndAFolderCopiedWithATrailingBlank) {
+    TempDir work;
+    winetest::prepare(work);
+    testsupport::makeDirectory(work / "fonts");
+    testsupport::makeDirectory(work / "fonts/abc.");
+    testsupport::writeFile(
+        work / "fonts/abc./font01.ttf",
+        testsupport::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    const std::string copied = onDriveZ(work / "fonts") + " ";
+    ClipboardOwner owner(*server, copied);
+    const testsupport::Wine wine = testsupport::wineFromEnvironment();
+    RunningProgram program(testsupport::wineCommand(wine, prefix()), "\xEF\xBB\xBFy\n",
+                           winetest::environment(work, server->name()), work.path);
+    ASSERT_TRUE(program.waitForOutput(
+        [](const std::string& out) { return count(out, "结束处理时间") == 1; }, 300))
+        << program.out();
+    const testsupport::ProgramRun run = program.stop();
+
+    EXPECT_NE(run.out.find("\n字体目录: " + copied + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(winetest::nameLine("", "DejaVu Sans")), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(testsupport::namesIn(work / "fonts/abc."),
+              (std::set<std::string>{"DejaVu Sans.ttf", "DejaVu Sans.ttf.jpg"}));
+}
+
 }  // namespace

@@ -33,4 +33,7 @@ std::expected<std::vector<DirectoryEntry>, Error> listDirectory(const std::strin
 // appeared a moment ago, makes the rename fail with an "already exists" error.
 std::expected<void, Error> renameFile(const std::string& from, const std::string& to);
 
+// Removes the file (or link) at `path`; never a folder. Error text "remove <path>: <reason>".
+std::expected<void, Error> removeFile(const std::string& path);
+
 }  // namespace platform

@@ -18,6 +18,9 @@ struct ProcessResult {
 // and standard error are the null device; the call returns once the command has ended.
 ProcessResult runCollectingOutput(const std::string& program, std::span<const std::string> args);
 
+// This process's id.
+unsigned long currentProcessId();
+
 // The command that hands a web address to the user's default browser: program, then arguments.
 std::vector<std::string> openUrlCommand(const std::string& url);
 

@@ -120,4 +120,9 @@ std::expected<void, Error> renameFile(const std::string& from, const std::string
     return {};
 }
 
+std::expected<void, Error> removeFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return std::unexpected(systemError("remove " + path, errno));
+    return {};
+}
+
 }  // namespace platform

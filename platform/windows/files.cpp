@@ -126,4 +126,10 @@ std::expected<void, Error> renameFile(const std::string& from, const std::string
     return {};
 }
 
+std::expected<void, Error> removeFile(const std::string& path) {
+    if (!DeleteFileW(systemPath(path).c_str()))
+        return std::unexpected(systemError("remove " + path, GetLastError()));
+    return {};
+}
+
 }  // namespace platform

@@ -168,6 +168,10 @@ ProcessResult runCollectingOutput(const std::string& program, std::span<const st
     return result;
 }
 
+unsigned long currentProcessId() {
+    return GetCurrentProcessId();
+}
+
 std::vector<std::string> openUrlCommand(const std::string& url) {
     return {"cmd", "/c", "start", url};
 }

@@ -15,4 +15,8 @@ namespace platform {
 // "open <path>: <reason>".
 std::expected<File, Error> createForAppending(const std::string& path);
 
+// Opens the existing file at `path` for appending alone, in the same way; never creates one.
+// Error text "open <path>: <reason>".
+std::expected<File, Error> openForAppending(const std::string& path);
+
 }  // namespace platform

@@ -19,6 +19,10 @@ std::expected<FileKind, Error> fileKind(const std::string& path, Links links);
 // True for the errors that the system classes as "the entry already exists".
 bool isAlreadyExistsError(const Error& error);
 
+// True for the errors that the system classes as "no such file or folder" (also when a folder
+// on the way is missing).
+bool isNotFoundError(const Error& error);
+
 struct DirectoryEntry {
     std::string name;
     // What the entry is, as fileKind(..., Links::DontFollow) would say, when the listing itself

@@ -18,4 +18,13 @@ std::expected<File, Error> createForAppending(const std::string& path) {
     return File(fd, path);
 }
 
+std::expected<File, Error> openForAppending(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(systemError("open " + path, errno));
+    return File(fd, path);
+}
+
 }  // namespace platform

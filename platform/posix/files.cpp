@@ -32,6 +32,10 @@ bool isAlreadyExistsError(const Error& error) {
     return error.code == EEXIST || error.code == ENOTEMPTY;
 }
 
+bool isNotFoundError(const Error& error) {
+    return error.code == ENOENT || error.code == ENOTDIR;
+}
+
 namespace {
 
 // Most file systems fill in d_type, which saves a status query per entry; some leave it

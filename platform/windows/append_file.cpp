@@ -21,4 +21,13 @@ std::expected<File, Error> createForAppending(const std::string& path) {
     return File(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
+std::expected<File, Error> openForAppending(const std::string& path) {
+    HANDLE handle = CreateFileW(systemPath(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::unexpected(systemError("open " + path, GetLastError()));
+    return File(reinterpret_cast<std::intptr_t>(handle), path);
+}
+
 }  // namespace platform

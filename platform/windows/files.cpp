@@ -86,6 +86,10 @@ bool isAlreadyExistsError(const Error& error) {
            error.code == ERROR_DIR_NOT_EMPTY;
 }
 
+bool isNotFoundError(const Error& error) {
+    return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND;
+}
+
 std::expected<std::vector<DirectoryEntry>, Error> listDirectory(const std::string& path) {
     std::wstring pattern = systemPath(path);
     // "D:" names that drive's current directory: "D:*" lists it, "D:\*" would list the root.

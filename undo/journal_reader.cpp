@@ -78,7 +78,8 @@ class PathRules {
 std::expected<ReadJournal, std::string> readJournal(std::string_view bytes,
                                                     platform::PathStyle style) {
     if (bytes.size() > journal::maxFileBytes)
-        return std::unexpected("日志大于 " + std::to_string(journal::maxFileBytes) + " 字节");
+        return std::unexpected("日志大于 " + std::to_string(journal::maxFileBytes) +
+                               " 字节，不予读取");
     ReadJournal read;
     auto bad = [&read](std::size_t line, std::string reason) {
         if (read.badRecords.size() < maxReportedBadRecords)

@@ -1,9 +1,11 @@
 #include "undo/undo_batch.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "batch/journal.h"
 #include "platform/file_stamp.h"
@@ -26,12 +28,14 @@ Found look(const std::string& path) {
     return {std::nullopt, stamp.error()};
 }
 
-// What the batch did to one preview path: the first record tells whether it created the file,
-// the last whether it finished writing it and what it left there.
+// What the batch did to one preview path. Its first record tells whether the batch created the
+// file. Records of a path come from the main thread (`preview`) and from the workers
+// (`written`), so their order in the journal is not the order of the pictures: a picture was
+// left unfinished when the path has fewer `written` records than `preview` records.
 struct PreviewHistory {
     bool existedBefore = false;
-    bool finished = false;
-    journal::FileMark written;
+    std::size_t opened = 0;
+    std::vector<journal::FileMark> written;
 };
 
 class Undoer {
@@ -45,11 +49,9 @@ class Undoer {
             if (const auto* opened = std::get_if<journal::PreviewOpened>(&step.record)) {
                 auto [it, first] = previews.try_emplace(opened->path);
                 if (first) it->second.existedBefore = opened->existed;
-                it->second.finished = false;
+                ++it->second.opened;
             } else if (const auto* written = std::get_if<journal::PreviewWritten>(&step.record)) {
-                PreviewHistory& history = previews[written->path];
-                history.finished = true;
-                history.written = written->file;
+                previews[written->path].written.push_back(written->file);
             }
         }
         // Backwards; a preview is handled where the batch first touched it.
@@ -115,10 +117,13 @@ class Undoer {
             return;
         }
         if (!now.mark) return;  // never made, or removed since: nothing to take away
-        // An unfinished picture is the batch's own when the batch was stopped on the way; after
-        // a whole batch only an empty file (a picture that could not be written) is.
-        const bool batchsOwn =
-            history.finished ? *now.mark == history.written : (!read_.ended || now.mark->size == 0);
+        // A file the batch wrote whole is its own while it is unchanged. An unfinished picture
+        // is the batch's own when the batch was stopped on the way; after a whole batch only an
+        // empty file (a picture that could not be written) is.
+        const bool finished = history.written.size() >= history.opened;
+        const bool batchsOwn = std::find(history.written.begin(), history.written.end(),
+                                         *now.mark) != history.written.end() ||
+                               (!finished && (!read_.ended || now.mark->size == 0));
         if (!batchsOwn) {
             leftAlone("未删除 " + path + "：预览图在批次之后已被改动");
             return;

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "batch/journal_format.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
@@ -91,10 +92,13 @@ TEST(WindowsUndo, TheJournalIsInLocalAppDataAndUndoPutsTheTreeBack) {
     ASSERT_TRUE(testsupport::pathExists(fonts + "/中文/文鼎ＰＬ简报宋.ttf")) << batch.out;
 
     // The journal of this batch, in the prefix's %LOCALAPPDATA%\Typorin\journal.
+    std::string needle = "\t";  // the folder as its start record holds it
+    needle += journal::escapeField(typed);
+    needle += '\t';
     const std::string journals = localAppData(work) + "/Typorin/journal";
     int ours = 0;
     for (const auto& entry : std::filesystem::directory_iterator(journals)) {
-        if (testsupport::readFile(testsupport::utf8Of(entry.path())).find("\t" + typed + "\t") !=
+        if (testsupport::readFile(testsupport::utf8Of(entry.path())).find(needle) !=
             std::string::npos)
             ++ours;
     }

@@ -58,7 +58,7 @@ TEST(WindowsPackage, TheProgramImportsOnlyWindowsOwnDlls) {
 TEST(WindowsPackage, TheZipHoldsTheProgramTheBadgeAndTheReadmeAtItsTop) {
     const auto list = runTool({"/usr/bin/unzip", "-Z1", zipFile()});
     ASSERT_EQ(list.exitStatus, 0) << list.err;
-    EXPECT_EQ(list.out, "typorin.exe\nbadge.png\nREADME.txt\n");
+    EXPECT_EQ(list.out, "typorin.exe\ntyporin-undo.exe\nbadge.png\nREADME.txt\n");
 }
 
 TEST(WindowsPackage, TheZipUnpacksToTheBuiltProgramAndTheRepositorysBadge) {

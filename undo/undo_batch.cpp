@@ -78,8 +78,14 @@ class Undoer {
     void renameBack(const journal::Rename& rename) {
         const Found atNew = look(rename.to);
         if (atNew.mark == rename.file) {
+            // The same file at the old name is the font itself where names differ only in letter
+            // case and the file system ignores case.
             const Found atOld = look(rename.from);
-            if (atOld.mark || atOld.error) {
+            if (atOld.error) {
+                leftAlone("未恢复 " + rename.to + "：" + atOld.error->text);
+                return;
+            }
+            if (atOld.mark && *atOld.mark != rename.file) {
                 leftAlone("未恢复 " + rename.to + "：原名 " + rename.from + " 已被占用");
                 return;
             }

@@ -63,7 +63,16 @@ struct Tree {
     std::vector<std::string> environment(const std::vector<std::string>& more = {}) const {
         std::vector<std::string> env = testsupport::programEnvironment(work / "bin");
         env.push_back("XDG_STATE_HOME=" + (work / "state"));
-        env.insert(env.end(), more.begin(), more.end());
+        for (const std::string& setting : more) {
+            // A sanitizer's options already set get the new ones after theirs.
+            const std::string name = setting.substr(0, setting.find('=') + 1);
+            auto it = std::find_if(env.begin(), env.end(),
+                                   [&](const std::string& e) { return e.starts_with(name); });
+            if (it == env.end())
+                env.push_back(setting);
+            else
+                *it += ":" + setting.substr(name.size());
+        }
         return env;
     }
 

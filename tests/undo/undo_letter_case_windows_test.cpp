@@ -1,0 +1,41 @@
+// Windows ignores letter case in names: a font the batch renamed only in case is the file at
+// both names, and goes back all the same.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "batch/journal.h"
+#include "batch/journal_format.h"
+#include "platform/file_stamp.h"
+#include "platform/files.h"
+#include "tests/support/temp_dir.h"
+#include "undo/journal_reader.h"
+#include "undo/undo_batch.h"
+
+namespace {
+
+TEST(UndoLetterCase, AFontRenamedOnlyInLetterCaseGoesBack) {
+    testsupport::TempDir work;
+    const std::string from = work / "dawn.ttf", to = work / "Dawn.ttf";
+    testsupport::writeFile(from, "font bytes");
+    auto stamp = platform::fileStamp(from);
+    ASSERT_TRUE(stamp.has_value()) << stamp.error().text;
+    ASSERT_TRUE(platform::renameFile(from, to).has_value());
+    ASSERT_EQ(testsupport::namesIn(work.path), (std::set<std::string>{"Dawn.ttf"}));
+
+    const std::string text =
+        std::string(journal::header) + "\n" +
+        journal::encode(journal::Start{"2026-12-16 09:05:07", work.path, "1.0.0"}) +
+        journal::encode(journal::Rename{from, to, journal::markOf(*stamp)}) +
+        journal::encode(journal::End{"2026-12-16 09:05:08"});
+    auto read = undo::readJournal(text);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    std::string said;
+    const undo::Outcome outcome =
+        undo::undoBatch(*read, [&](std::string_view line) { said += line; });
+    EXPECT_EQ(outcome.restored, 1u) << said;
+    EXPECT_EQ(outcome.leftAlone, 0u) << said;
+    EXPECT_EQ(testsupport::namesIn(work.path), (std::set<std::string>{"dawn.ttf"}));
+}
+
+}  // namespace

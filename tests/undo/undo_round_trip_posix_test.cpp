@@ -71,7 +71,7 @@ struct Tree {
             if (it == env.end())
                 env.push_back(setting);
             else
-                *it += ":" + setting.substr(name.size());
+                it->append(":").append(setting, name.size());
         }
         return env;
     }

@@ -7,6 +7,7 @@
 #include "font/font_file.h"
 #include "font/name_table.h"
 #include "platform/console.h"
+#include "platform/file_stamp.h"
 #include "platform/files.h"
 #include "platform/path.h"
 
@@ -118,11 +119,27 @@ void ttfRename(const std::string& fontname, const NamingIo& io) {
     const std::string& Newfontname = choice.target;
     textsize[0] = text[0].size() > kLongNameBytes ? 60 : 120;
 
+    // What the journal records of the font: the file as it is about to be renamed, which the
+    // rename keeps.
+    std::optional<platform::FileStamp> stamp;
+    if (io.journal && !Newfontname.empty()) {
+        if (auto taken = platform::fileStamp(fontFile->file))
+            stamp = *taken;
+        else
+            journal::record(io.journal, [&](journal::Journal& j) { return j.fail(taken.error()); },
+                            io.writeErr);
+    }
     // Windows refuses to rename a file that is still open.
     platform::closeFile(fontFile->file);
 
     if (Newfontname.empty()) return;
     if (!Exists(Newfontname)) {
+        if (stamp) {
+            journal::record(
+                io.journal,
+                [&](journal::Journal& j) { return j.renaming(fontname, Newfontname, *stamp); },
+                io.writeErr);
+        }
         if (auto renamed = platform::renameFile(fontname, Newfontname); !renamed)
             io.writeErr("Failed to rename font: " + renamed.error().text + "\n");
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "batch/journal.h"
 #include "font/font_file.h"
 #include "font/name_table.h"
 
@@ -17,6 +18,7 @@ struct NamingIo {
     std::function<void(std::string_view)> writeOut;  // standard output
     std::function<void(std::string_view)> writeErr;  // standard error
     std::function<void(const std::string&)> makePreview;
+    journal::Journal* journal = nullptr;  // records each rename before it is made; none: no record
 };
 
 // The family names a font declares for Chinese (PRC) and US English.

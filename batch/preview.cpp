@@ -17,6 +17,8 @@
 #include "image/png_write.h"
 #include "platform/console.h"
 #include "platform/file.h"
+#include "platform/file_stamp.h"
+#include "platform/files.h"
 #include "platform/read_file.h"
 
 namespace batch {
@@ -142,8 +144,17 @@ void writePicture(platform::File& file, const std::string& jpgfile, const image:
     if (auto closed = platform::closeChecked(file); !closed) {
         // The file is closed already: empty it through its path.
         (void)platform::createOrEmpty(jpgfile);
-        io.log(closed.error().text);
+        return io.log(closed.error().text);
     }
+    // Taken once the file is closed: Windows may set the time of the last write only then.
+    journal::record(
+        io.journal,
+        [&](journal::Journal& j) {
+            auto stamp = platform::fileStamp(jpgfile);
+            if (!stamp) return j.fail(stamp.error());
+            return j.previewWritten(jpgfile, *stamp);
+        },
+        io.writeErr);
 }
 
 const PreviewHooks kOneAtATime{
@@ -191,6 +202,16 @@ std::optional<PreviewJob> startPreview(const std::string& fontname, const Previe
                                        const PreviewHooks& hooks) {
     PreviewJob job;
     job.jpgfile = fontname + ".jpg";
+    // Recorded before the file is created or emptied, here or by finishPreview: whether it is
+    // the batch's own. What cannot be examined cannot be created either.
+    journal::record(
+        io.journal,
+        [&](journal::Journal& j) {
+            const bool existed =
+                platform::fileKind(job.jpgfile, platform::Links::DontFollow).has_value();
+            return j.previewOpening(job.jpgfile, existed);
+        },
+        io.writeErr);
     // The preview file exists, empty, from here on; it gets its content only at the end. Where
     // an earlier preview is still being written into it, it is emptied after that, and the
     // lines of the steps up to then follow its own.

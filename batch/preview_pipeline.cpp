@@ -18,8 +18,9 @@ constexpr std::size_t kSpareBytes = 8u << 20;
 }  // namespace
 
 PreviewPipeline::PreviewPipeline(unsigned workers, OrderedOutput::Writer out,
-                                 OrderedOutput::Writer err)
+                                 OrderedOutput::Writer err, journal::Journal* journal)
     : output_(std::move(out), std::move(err)),
+      journal_(journal),
       // Enough fonts waiting that a worker finds one that may start while another waits for an
       // earlier preview of its file. A waiting font holds its open files and its settings, not
       // its bytes: those are read by the worker that draws it.
@@ -52,7 +53,8 @@ void PreviewPipeline::handle(const std::string& fontname) {
     ttfRename(fontname,
               NamingIo{[this, font](std::string_view t) { output_.write(font, Stream::Out, t); },
                        [this, font](std::string_view t) { output_.write(font, Stream::Err, t); },
-                       [this, font](const std::string& path) { preview(path, font); }});
+                       [this, font](const std::string& path) { preview(path, font); },
+                       journal_});
     output_.letGo(font);
 }
 
@@ -63,6 +65,8 @@ PreviewIo PreviewPipeline::ioFor(std::size_t font) {
         [this, font](std::string_view text) {
             output_.write(font, Stream::Err, formatLogLine(platform::localNow(), text));
         },
+        journal_,
+        [this, font](std::string_view text) { output_.write(font, Stream::Err, text); },
     };
 }
 

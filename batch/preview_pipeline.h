@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/journal.h"
 #include "batch/ordered_output.h"
 #include "batch/preview_steps.h"
 #include "platform/file_identity.h"
@@ -32,8 +33,10 @@ namespace batch {
 class PreviewPipeline {
   public:
     // `workers` threads draw the previews, or the calling thread when there are none; `out` and
-    // `err` receive the console output in font order.
-    PreviewPipeline(unsigned workers, OrderedOutput::Writer out, OrderedOutput::Writer err);
+    // `err` receive the console output in font order. `journal`, when there is one, records
+    // every rename and preview file, from this thread and the workers.
+    PreviewPipeline(unsigned workers, OrderedOutput::Writer out, OrderedOutput::Writer err,
+                    journal::Journal* journal = nullptr);
     // Waits for every preview, then ends the workers.
     ~PreviewPipeline();
     PreviewPipeline(const PreviewPipeline&) = delete;
@@ -75,6 +78,7 @@ class PreviewPipeline {
     void stopWorkers();
 
     OrderedOutput output_;
+    journal::Journal* journal_;
     std::size_t maxQueued_;
     PreviewHooks hooks_;
 

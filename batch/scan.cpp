@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "batch/journal.h"
 #include "batch/paths.h"
 #include "batch/preview_pipeline.h"
 #include "platform/console.h"
@@ -82,17 +84,34 @@ std::vector<std::string> collectFontPaths(const std::string& dir) {
 
 void main221(const std::string& dir) {
     const unsigned processors = platform::usableProcessors();
-    runBatch(dir, processors > 1 ? processors : 0);
+    runBatch(dir, processors > 1 ? processors : 0, journal::journalFolder);
 }
 
-void runBatch(const std::string& dir, unsigned workers) {
+void runBatch(const std::string& dir, unsigned workers, const JournalFolder& journalFolder) {
     // Every path of the batch, renames and previews included, is formed below `dir`.
     const platform::StartFolder startFolder(dir);
     const std::vector<std::string> paths = collectFontPaths(dir);
     if (paths.empty()) return;
-    PreviewPipeline pipeline(workers, platform::writeStdout, platform::writeStderr);
-    for (const std::string& path : paths)
-        pipeline.handle(path);
+    // Without a journal the batch goes on: one line says so, before any font's.
+    std::unique_ptr<journal::Journal> journal;
+    if (journalFolder) {
+        auto folder = journalFolder();
+        auto started = folder ? journal::Journal::start(*folder, dir)
+                              : std::unexpected(folder.error());
+        if (started)
+            journal = std::move(*started);
+        else
+            platform::writeStderr(journal::failureLine(started.error()));
+    }
+    {
+        PreviewPipeline pipeline(workers, platform::writeStdout, platform::writeStderr,
+                                 journal.get());
+        for (const std::string& path : paths)
+            pipeline.handle(path);
+    }  // every preview written
+    if (journal) {
+        if (auto failed = journal->end()) platform::writeStderr(journal::failureLine(*failed));
+    }
 }
 
 }  // namespace batch

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <expected>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/error.h"
 
 namespace batch {
 
@@ -13,10 +17,16 @@ std::vector<std::string> collectFontPaths(const std::string& dir);
 // renamed fonts and new preview files are never met by the walk. Where the process may run on
 // more than one processor, the previews are drawn by a worker thread for each of them; on one,
 // the calling thread draws each itself, which spares it the threads and a second font buffer.
+// A batch that finds fonts keeps a journal of what it does to them in the user's journal folder.
 void main221(const std::string& dir);
 
+// Where a batch keeps its journal: the folder, or why there is none.
+using JournalFolder = std::function<std::expected<std::string, platform::Error>()>;
+
 // main221 with `workers` worker threads drawing previews side by side (none: the calling thread
-// draws them); what the user sees does not depend on their number.
-void runBatch(const std::string& dir, unsigned workers);
+// draws them); what the user sees does not depend on their number. Once the walk has found a
+// font, `journalFolder` is asked where to keep the batch's journal; without it, or when the
+// journal cannot be made, the batch keeps none.
+void runBatch(const std::string& dir, unsigned workers, const JournalFolder& journalFolder = {});
 
 }  // namespace batch

@@ -26,4 +26,7 @@ struct FileStamp {
 // The stamp of an open file. Error text "read <path>: <reason>".
 std::expected<FileStamp, Error> fileStamp(const File& file);
 
+// The stamp of the file at `path`, links followed. Error text "stat <path>: <reason>".
+std::expected<FileStamp, Error> fileStamp(const std::string& path);
+
 }  // namespace platform

@@ -19,6 +19,10 @@ std::expected<FileKind, Error> fileKind(const std::string& path, Links links);
 // True for the errors that the system classes as "the entry already exists".
 bool isAlreadyExistsError(const Error& error);
 
+// True for the errors that the system classes as "no such file or folder" (also when a folder
+// on the way is missing).
+bool isNotFoundError(const Error& error);
+
 struct DirectoryEntry {
     std::string name;
     // What the entry is, as fileKind(..., Links::DontFollow) would say, when the listing itself
@@ -36,5 +40,8 @@ std::expected<std::vector<DirectoryEntry>, Error> listDirectory(const std::strin
 // Renames `from` to `to`, never replacing an entry at `to`: an existing target, even one that
 // appeared a moment ago, makes the rename fail with an "already exists" error.
 std::expected<void, Error> renameFile(const std::string& from, const std::string& to);
+
+// Removes the file (or link) at `path`; never a folder. Error text "remove <path>: <reason>".
+std::expected<void, Error> removeFile(const std::string& path);
 
 }  // namespace platform

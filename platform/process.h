@@ -19,6 +19,9 @@ struct ProcessResult {
 // Windows the arguments of cmd, which parses its command line itself, go as they are written.
 ProcessResult runCollectingOutput(const std::string& program, std::span<const std::string> args);
 
+// This process's id.
+unsigned long currentProcessId();
+
 // The command that hands a web address to the user's default browser: program, then arguments.
 // On Windows that is cmd's "start", the address written so that cmd takes it as it is.
 std::vector<std::string> openUrlCommand(const std::string& url);

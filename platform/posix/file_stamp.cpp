@@ -8,10 +8,9 @@
 
 namespace platform {
 
-std::expected<FileStamp, Error> fileStamp(const File& file) {
-    struct stat status {};
-    if (::fstat(static_cast<int>(file.handle), &status) != 0)
-        return std::unexpected(systemError("read " + file.path, errno));
+namespace {
+
+FileStamp stampOf(const struct stat& status) {
     return FileStamp{
         .device = static_cast<std::uint64_t>(status.st_dev),
         .file = static_cast<std::uint64_t>(status.st_ino),
@@ -19,6 +18,25 @@ std::expected<FileStamp, Error> fileStamp(const File& file) {
         .modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
                     static_cast<std::int64_t>(status.st_mtim.tv_nsec),
     };
+}
+
+}  // namespace
+
+std::expected<FileStamp, Error> fileStamp(const File& file) {
+    struct stat status {};
+    if (::fstat(static_cast<int>(file.handle), &status) != 0)
+        return std::unexpected(systemError("read " + file.path, errno));
+    return stampOf(status);
+}
+
+std::expected<FileStamp, Error> fileStamp(const std::string& path) {
+    struct stat status {};
+    int result;
+    do {
+        result = ::stat(path.c_str(), &status);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return std::unexpected(systemError("stat " + path, errno));
+    return stampOf(status);
 }
 
 }  // namespace platform

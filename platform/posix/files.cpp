@@ -32,6 +32,10 @@ bool isAlreadyExistsError(const Error& error) {
     return error.code == EEXIST || error.code == ENOTEMPTY;
 }
 
+bool isNotFoundError(const Error& error) {
+    return error.code == ENOENT || error.code == ENOTDIR;
+}
+
 namespace {
 
 // Most file systems fill in d_type, which saves a status query per entry; some leave it
@@ -117,6 +121,11 @@ std::expected<void, Error> renameFile(const std::string& from, const std::string
     if (const int failure = moveWithoutReplacing(from.c_str(), to.c_str(), kSystemRenameCalls);
         failure != 0)
         return std::unexpected(systemError("rename " + from + " " + to, failure));
+    return {};
+}
+
+std::expected<void, Error> removeFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return std::unexpected(systemError("remove " + path, errno));
     return {};
 }
 

@@ -149,6 +149,10 @@ ProcessResult runCollectingOutput(const std::string& program, std::span<const st
     return result;
 }
 
+unsigned long currentProcessId() {
+    return static_cast<unsigned long>(::getpid());
+}
+
 std::vector<std::string> openUrlCommand(const std::string& url) {
     return {"xdg-open", url};
 }

@@ -7,9 +7,11 @@
 
 #include "platform/windows/file_id.h"
 #include "platform/windows/system_error.h"
+#include "platform/windows/wide.h"
 
 namespace platform {
 
+<<<<<<< HEAD
 std::expected<FileStamp, Error> fileStamp(const File& file) {
     const HANDLE handle = reinterpret_cast<HANDLE>(file.handle);
     BY_HANDLE_FILE_INFORMATION info{};
@@ -17,6 +19,11 @@ std::expected<FileStamp, Error> fileStamp(const File& file) {
         return std::unexpected(systemError("read " + file.path, GetLastError()));
     auto id = fileIdOf(handle);
     if (!id) return std::unexpected(systemError("read " + file.path, id.error()));
+=======
+namespace {
+
+FileStamp stampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+>>>>>>> issue-18undo
     const auto wide = [](DWORD high, DWORD low) {
         return std::uint64_t{high} << 32 | std::uint64_t{low};
     };
@@ -29,6 +36,30 @@ std::expected<FileStamp, Error> fileStamp(const File& file) {
             wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
         .fileHigh = id->high,
     };
+}
+
+}  // namespace
+
+std::expected<FileStamp, Error> fileStamp(const File& file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(file.handle), &info))
+        return std::unexpected(systemError("read " + file.path, GetLastError()));
+    return stampOf(info);
+}
+
+std::expected<FileStamp, Error> fileStamp(const std::string& path) {
+    // No access asked for: a file nobody may read has its stamp too.
+    HANDLE handle = CreateFileW(systemPath(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::unexpected(systemError("stat " + path, GetLastError()));
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    const DWORD failure = known ? 0 : GetLastError();
+    CloseHandle(handle);
+    if (!known) return std::unexpected(systemError("stat " + path, failure));
+    return stampOf(info);
 }
 
 }  // namespace platform

@@ -87,6 +87,10 @@ bool isAlreadyExistsError(const Error& error) {
            error.code == ERROR_DIR_NOT_EMPTY;
 }
 
+bool isNotFoundError(const Error& error) {
+    return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND;
+}
+
 std::expected<std::vector<DirectoryEntry>, Error> listDirectory(const std::string& path) {
     std::wstring pattern = systemPath(path);
     // "D:" names that drive's current directory: "D:*" lists it, "D:\*" would list the root.
@@ -128,6 +132,12 @@ std::expected<void, Error> renameFile(const std::string& from, const std::string
     // refused with ERROR_ALREADY_EXISTS, never replaced.
     if (!MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(), 0))
         return std::unexpected(systemError("rename " + from + " " + to, GetLastError()));
+    return {};
+}
+
+std::expected<void, Error> removeFile(const std::string& path) {
+    if (!DeleteFileW(systemPath(path).c_str()))
+        return std::unexpected(systemError("remove " + path, GetLastError()));
     return {};
 }
 

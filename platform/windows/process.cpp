@@ -176,6 +176,10 @@ ProcessResult runCollectingOutput(const std::string& program, std::span<const st
     return result;
 }
 
+unsigned long currentProcessId() {
+    return GetCurrentProcessId();
+}
+
 std::vector<std::string> openUrlCommand(const std::string& url) {
     // An empty title first: "start" takes its first quoted argument for the window's title.
     return {"cmd", "/c", "start", "\"\"", cmdStartAddress(url)};

@@ -134,5 +134,18 @@ int main(int argc, char** argv) {
     save(root / "clipboard", "path", utf16le({'/', 'h', 0x4E2D, 0xD83D, 0xDE00, 0}));
     save(root / "clipboard", "lone", utf16le({0xDC00, 'a', 0xD800, 0xD800, 0xDFFF}));
     save(root / "clipboard", "utf8", Bytes{'/', 'a', 0xE4, 0xB8, 0xAD, 0xF0, 0x9F, 0x98, 0x80, 0xC0, 0xAF});
+    // Journals: a whole batch, one killed half-way with odd names, an undone one, a Windows one.
+    const std::string head = "typorin-journal 1\nstart\t2026-12-16 09:05:07\t/f\t1.0.0\n";
+    writeTexts(root / "journals",
+               {head + "preview\t/f/Dawn.ttf.jpg\tnew\n"
+                       "rename\t/f/a.ttf\t/f/Dawn.ttf\tfe00:a7\t759720\t1797432449073723900\n"
+                       "preview\t/f/Dawn.ttf.jpg\texisted\n"
+                       "written\t/f/Dawn.ttf.jpg\tfe00:c2\t49271\t1797432449349223244\n"
+                       "end\t2026-12-16 09:05:09\n",
+                head + "rename\t/f/sub/\\n\\xff\\t.ttf\t/f/sub/霞鹜文楷.ttf\t1:2\t3\t-4\n"
+                       "preview\t/f/sub/霞鹜文楷.ttf.jpg\tnew\nwritten\t/f/sub/霞",
+                head + "end\t2026-12-16 09:05:09\nundone\t2026-12-17 10:00:00\n",
+                "typorin-journal 1\nstart\t2026-12-16 09:05:07\tD:\\\\字体\t1.0.0\n"
+                "rename\tD:\\\\字体\\\\a.TTF\tD:\\\\字体\\\\b.ttf\t0:00ff\t3\t4\n"});
     return 0;
 }

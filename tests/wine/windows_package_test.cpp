@@ -87,8 +87,10 @@ std::set<std::string> importedDlls(const std::string& exe) {
 
 TEST(WindowsPackage, TheProgramImportsOnlyWindowsOwnDlls) {
     // msvcrt.dll is the C runtime every Windows has; libgcc, libstdc++ and winpthread are linked
-    // in. The clipboard's user32 functions are bound at run time, so they are no import.
-    const std::set<std::string> allowed = {"KERNEL32.DLL", "MSVCRT.DLL", "SHELL32.DLL"};
+    // in. The clipboard's user32 functions are bound at run time, so they are no import. The
+    // journal's folder comes from shell32's known folders, whose text ole32 frees.
+    const std::set<std::string> allowed = {"KERNEL32.DLL", "MSVCRT.DLL", "SHELL32.DLL",
+                                           "OLE32.DLL"};
     const auto dlls = importedDlls(testsupport::wineFromEnvironment().exe);
     ASSERT_TRUE(dlls.contains("KERNEL32.DLL")) << "no import table read";
     for (const auto& dll : dlls) EXPECT_TRUE(allowed.contains(dll)) << dll << " is imported";
@@ -97,7 +99,7 @@ TEST(WindowsPackage, TheProgramImportsOnlyWindowsOwnDlls) {
 TEST(WindowsPackage, TheZipHoldsTheProgramTheBadgeAndTheReadmeAtItsTop) {
     const auto list = runTool({"/usr/bin/unzip", "-Z1", zipFile()});
     ASSERT_EQ(list.exitStatus, 0) << list.err;
-    EXPECT_EQ(list.out, "typorin.exe\nbadge.png\nREADME.txt\nTHIRD-PARTY-NOTICES.txt\n");
+    EXPECT_EQ(list.out, "typorin.exe\ntyporin-undo.exe\nbadge.png\nREADME.txt\nTHIRD-PARTY-NOTICES.txt\n");
 }
 
 TEST(WindowsPackage, TheZipUnpacksToTheBuiltProgramAndTheRepositorysBadge) {

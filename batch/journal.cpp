@@ -1,0 +1,232 @@
+#include "batch/journal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <span>
+#include <tuple>
+
+#include "platform/absolute_path.h"
+#include "platform/append_file.h"
+#include "platform/files.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "platform/state_folder.h"
+
+namespace journal {
+
+namespace {
+
+constexpr std::string_view kSuffix = ".journal";
+
+// Batches started by this process, for the journals' file names.
+std::atomic<std::size_t> batchesStarted{0};
+
+// A journal's name taken apart: what orders the batches.
+struct NameKey {
+    std::string_view time;  // "YYYYMMDD-HHMMSS"
+    std::uint64_t process = 0;
+    std::uint64_t batch = 0;
+};
+
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<std::uint64_t> numberOf(std::string_view digits) {
+    std::uint64_t value = 0;
+    if (!allDigits(digits)) return std::nullopt;
+    const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (status != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<NameKey> keyOf(std::string_view name) {
+    if (!name.ends_with(kSuffix)) return std::nullopt;
+    name.remove_suffix(kSuffix.size());
+    constexpr std::size_t kTimeSize = 15;  // YYYYMMDD-HHMMSS
+    if (name.size() < kTimeSize + 4 || name[8] != '-' || name[kTimeSize] != '-' ||
+        !allDigits(name.substr(0, 8)) || !allDigits(name.substr(9, 6)))
+        return std::nullopt;
+    const std::string_view rest = name.substr(kTimeSize + 1);
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const auto process = numberOf(rest.substr(0, dash));
+    const auto batch = numberOf(rest.substr(dash + 1));
+    if (!process || !batch) return std::nullopt;
+    return NameKey{name.substr(0, kTimeSize), *process, *batch};
+}
+
+std::string hex(std::uint64_t value) {
+    char digits[16];
+    const auto [end, status] = std::to_chars(digits, digits + sizeof digits, value, 16);
+    return std::string(digits, end);
+}
+
+// The last `count` decimal digits of `value` (not negative), with leading zeros.
+std::string digits(int value, int count) {
+    std::string text(static_cast<std::size_t>(count), '0');
+    for (int i = count - 1; i >= 0 && value > 0; --i, value /= 10)
+        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    return text;
+}
+
+std::string twoDigits(int value) {
+    return digits(value, 2);
+}
+
+// Removes the journals beyond the newest `keptJournals`, never `own`. A journal that another
+// batch removes meanwhile, or that cannot be removed, is no reason to stop this batch.
+void prune(const std::string& journals, const std::string& own) {
+    auto entries = platform::listDirectory(journals);
+    if (!entries) return;
+    std::vector<std::string> names;
+    names.reserve(entries->size());
+    for (platform::DirectoryEntry& entry : *entries)
+        names.push_back(std::move(entry.name));
+    const std::vector<std::string> newestFirst = journalsNewestFirst(names);
+    for (std::size_t i = keptJournals; i < newestFirst.size(); ++i) {
+        if (newestFirst[i] != own)
+            (void)platform::removeFile(platform::joinPath(journals, newestFirst[i]));
+    }
+}
+
+}  // namespace
+
+std::expected<std::string, platform::Error> journalFolder() {
+    auto state = platform::programStateFolder();
+    if (!state) return std::unexpected(state.error());
+    const std::string folder = platform::joinPath(*state, "journal");
+    if (auto made = platform::makeFolders(folder); !made) return std::unexpected(made.error());
+    return folder;
+}
+
+std::string formatTime(const platform::LocalTime& time) {
+    return digits(time.year, 4) + "-" + twoDigits(time.month) + "-" + twoDigits(time.day) +
+           " " + twoDigits(time.hour) + ":" + twoDigits(time.minute) + ":" +
+           twoDigits(time.second);
+}
+
+std::string journalFileName(const platform::LocalTime& time, unsigned long process,
+                            std::size_t batch) {
+    return digits(time.year, 4) + twoDigits(time.month) + twoDigits(time.day) + "-" + twoDigits(time.hour) +
+           twoDigits(time.minute) + twoDigits(time.second) + "-" + std::to_string(process) + "-" +
+           std::to_string(batch) + std::string(kSuffix);
+}
+
+std::vector<std::string> journalsNewestFirst(const std::vector<std::string>& names) {
+    std::vector<std::pair<NameKey, const std::string*>> journals;
+    for (const std::string& name : names) {
+        if (auto key = keyOf(name)) journals.emplace_back(*key, &name);
+    }
+    std::sort(journals.begin(), journals.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first.time, a.first.process, a.first.batch) >
+               std::tie(b.first.time, b.first.process, b.first.batch);
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(journals.size());
+    for (const auto& journal : journals)
+        sorted.push_back(*journal.second);
+    return sorted;
+}
+
+FileMark markOf(const platform::FileStamp& stamp) {
+    // A 128-bit file number (ReFS) takes a third part, so that it never equals a 64-bit one.
+    std::string id = hex(stamp.device) + ":" + hex(stamp.file);
+    if (stamp.fileHigh != 0) id += ":" + hex(stamp.fileHigh);
+    return FileMark{std::move(id), stamp.size, stamp.modified};
+}
+
+std::expected<std::unique_ptr<Journal>, platform::Error> Journal::start(
+    const std::string& journals, const std::string& folder) {
+    const platform::LocalTime now = platform::localNow();
+    auto absolute = platform::absolutePath(folder);
+    if (!absolute) return std::unexpected(absolute.error());
+    const std::string first =
+        std::string(header) + "\n" + encode(Start{formatTime(now), *absolute, TYPORIN_VERSION});
+
+    // A name taken already (the same process id in the same second, from an earlier run) makes
+    // way for the next number.
+    std::expected<platform::File, platform::Error> file;
+    std::string name;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = journalFileName(now, platform::currentProcessId(), ++batchesStarted);
+        file = platform::createForAppending(platform::joinPath(journals, name));
+        if (file || !platform::isAlreadyExistsError(file.error())) break;
+    }
+    if (!file) return std::unexpected(file.error());
+    const auto bytes = std::as_bytes(std::span(first));
+    if (auto written = platform::writeAll(
+            *file, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        !written) {
+        const std::string path = file->path;
+        platform::closeFile(*file);
+        (void)platform::removeFile(path);  // a journal without its start is no journal
+        return std::unexpected(written.error());
+    }
+    prune(journals, name);
+    return std::make_unique<Journal>(std::move(*file));
+}
+
+std::optional<platform::Error> Journal::renaming(const std::string& from, const std::string& to,
+                                                 const platform::FileStamp& font) {
+    auto absoluteFrom = platform::absolutePath(from);
+    if (!absoluteFrom) return fail(absoluteFrom.error());
+    auto absoluteTo = platform::absolutePath(to);
+    if (!absoluteTo) return fail(absoluteTo.error());
+    return append(Rename{std::move(*absoluteFrom), std::move(*absoluteTo), markOf(font)});
+}
+
+std::optional<platform::Error> Journal::previewOpening(const std::string& path, bool existed) {
+    auto absolute = platform::absolutePath(path);
+    if (!absolute) return fail(absolute.error());
+    return append(PreviewOpened{std::move(*absolute), existed});
+}
+
+std::optional<platform::Error> Journal::previewWritten(const std::string& path,
+                                                       const platform::FileStamp& picture) {
+    auto absolute = platform::absolutePath(path);
+    if (!absolute) return fail(absolute.error());
+    return append(PreviewWritten{std::move(*absolute), markOf(picture)});
+}
+
+std::optional<platform::Error> Journal::end() {
+    auto failed = append(End{formatTime(platform::localNow())});
+    std::lock_guard lock(mutex_);
+    platform::closeFile(file_);
+    failed_ = true;
+    return failed;
+}
+
+std::optional<platform::Error> Journal::append(const Record& record) {
+    const std::string line = encode(record);
+    std::lock_guard lock(mutex_);
+    if (failed_) return std::nullopt;
+    // One write of the whole line at the file's end; the lock keeps even the rest of a write cut
+    // short (a full disk) from landing between another thread's.
+    const auto bytes = std::as_bytes(std::span(line));
+    if (auto written = platform::writeAll(
+            file_, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        !written) {
+        failed_ = true;
+        platform::closeFile(file_);
+        return written.error();
+    }
+    return std::nullopt;
+}
+
+std::optional<platform::Error> Journal::fail(platform::Error error) {
+    std::lock_guard lock(mutex_);
+    if (failed_) return std::nullopt;
+    failed_ = true;
+    platform::closeFile(file_);
+    return error;
+}
+
+std::string failureLine(const platform::Error& error) {
+    return "Failed to write journal: " + error.text + "; this folder's changes cannot be undone\n";
+}
+
+}  // namespace journal

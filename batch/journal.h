@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/journal_format.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/file_stamp.h"
+
+namespace journal {
+
+// The folder of the journals in the user's state folder, created for the user alone when
+// missing.
+std::expected<std::string, platform::Error> journalFolder();
+
+// How many batches keep their journals: the newest ones.
+inline constexpr std::size_t keptJournals = 100;
+
+// "2026-12-16 09:05:03".
+std::string formatTime(const platform::LocalTime& time);
+
+// The file name of the journal of a batch started at `time` by process `process`, its `batch`th
+// batch: "<YYYYMMDD-HHMMSS>-<process>-<batch>.journal".
+std::string journalFileName(const platform::LocalTime& time, unsigned long process,
+                            std::size_t batch);
+
+// Of `names`, those of journal files, newest batch first: by the start time that the name holds,
+// then the process and the batch number. Other names are left out.
+std::vector<std::string> journalsNewestFirst(const std::vector<std::string>& names);
+
+// The identity, size and modification time recorded for a file with this stamp; the identity is
+// "<volume or device hex>:<file number hex>".
+FileMark markOf(const platform::FileStamp& stamp);
+
+// The journal of one batch, open for appending. Records may come from any thread; each is one
+// write. Nothing is flushed to disk: a killed process loses nothing it recorded, a power cut may.
+class Journal {
+  public:
+    // Starts the journal of a batch over `folder` in `journals`: a new file holding the header
+    // and the start record (the local time, `folder` made absolute, the program's version).
+    // Then removes the journals beyond the newest `keptJournals`, this one kept whatever its name.
+    static std::expected<std::unique_ptr<Journal>, platform::Error> start(
+        const std::string& journals, const std::string& folder);
+
+    // Each records what the batch is about to do or has done; paths are recorded absolute. The
+    // first failure is given back, once: the journal then records nothing more.
+    std::optional<platform::Error> renaming(const std::string& from, const std::string& to,
+                                            const platform::FileStamp& font);
+    std::optional<platform::Error> previewOpening(const std::string& path, bool existed);
+    std::optional<platform::Error> previewWritten(const std::string& path,
+                                                  const platform::FileStamp& picture);
+    // The end record; the journal is closed.
+    std::optional<platform::Error> end();
+
+    // Gives the journal up for `error`: it is given back when it is the first failure.
+    std::optional<platform::Error> fail(platform::Error error);
+
+    const std::string& path() const { return file_.path; }
+
+    explicit Journal(platform::File file) : file_(std::move(file)) {}
+
+  private:
+    std::optional<platform::Error> append(const Record& record);
+
+    std::mutex mutex_;
+    platform::File file_;
+    bool failed_ = false;
+};
+
+// The line on standard error when the journal of a batch cannot be made or written: the batch
+// goes on, and its changes to this folder cannot be undone.
+std::string failureLine(const platform::Error& error);
+
+// Records through `journal` when there is one; a failure is written with `writeErr`.
+template <typename Recording>
+void record(Journal* journal, const Recording& recording,
+            const std::function<void(std::string_view)>& writeErr) {
+    if (journal == nullptr) return;
+    if (std::optional<platform::Error> failed = recording(*journal)) writeErr(failureLine(*failed));
+}
+
+}  // namespace journal

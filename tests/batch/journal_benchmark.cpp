@@ -1,0 +1,49 @@
+// What the journal costs a batch: starting it, the records of the bench kit's 60 fonts (a rename,
+// a preview file opened and written for each, paths as long as the kit's) with the status queries
+// that the batch makes for them, and its end, in a folder of its own. The journals beyond the newest hundred go as the next batches start, as
+// they would in use.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "batch/journal.h"
+#include "platform/file_stamp.h"
+#include "platform/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void BM_JournalOfASixtyFontBatch(benchmark::State& state) {
+    std::string pattern = (fs::temp_directory_path() / "typorin-journal-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    const std::string folder = "/tmp/typorin-bench/work/typorin/fonts";
+    const platform::FileStamp stamp{0xfe00, 0xa721e3, 759720, 1797431322679925185};
+    const std::string picture = pattern + "/picture.jpg";
+    std::ofstream(picture) << "a preview";
+    for (auto _ : state) {
+        auto journal = journal::Journal::start(pattern, folder);
+        if (!journal) throw std::runtime_error(journal.error().text);
+        for (int font = 0; font < 60; ++font) {
+            const std::string number = std::to_string(font);
+            const std::string from = folder + "/LiberationSans-Regular" + number + ".ttf";
+            const std::string to = folder + "/Liberation Sans " + number + ".ttf";
+            (void)(*journal)->renaming(from, to, stamp);
+            benchmark::DoNotOptimize(platform::fileKind(picture, platform::Links::DontFollow));
+            (void)(*journal)->previewOpening(to + ".jpg", false);
+            benchmark::DoNotOptimize(platform::fileStamp(picture));
+            (void)(*journal)->previewWritten(to + ".jpg", stamp);
+        }
+        (void)(*journal)->end();
+    }
+    fs::remove_all(pattern);
+}
+BENCHMARK(BM_JournalOfASixtyFontBatch)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,183 @@
+#include "batch/journal_format.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/unicode.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string allBytes() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    return bytes;
+}
+
+// What a journal line may hold in a field: well-formed UTF-8 without control characters.
+bool isValidUtf8WithoutControls(std::string_view text) {
+    while (!text.empty()) {
+        char32_t point = 0;
+        const std::size_t length = platform::decodeUtf8Sequence(text, point);
+        if (length == 0 || point < 0x20 || point == 0x7F) return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
+TEST(JournalFormat, EscapeRoundTripsEveryByteAlone) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        const std::string escaped = journal::escapeField(one);
+        EXPECT_TRUE(isValidUtf8WithoutControls(escaped)) << b;
+        auto back = journal::unescapeField(escaped);
+        ASSERT_TRUE(back.has_value()) << b << ": " << back.error();
+        EXPECT_EQ(*back, one) << b;
+    }
+    const std::string all = allBytes();
+    auto back = journal::unescapeField(journal::escapeField(all));
+    ASSERT_TRUE(back.has_value()) << back.error();
+    EXPECT_EQ(*back, all);
+}
+
+TEST(JournalFormat, EscapesOnlyWhatTheFormatNeeds) {
+    struct Case {
+        std::string bytes, escaped;
+    };
+    const std::vector<Case> cases{
+        {"/fonts/a.ttf", "/fonts/a.ttf"},
+        {"/字体/霞鹜文楷.ttf", "/字体/霞鹜文楷.ttf"},
+        {"C:\\Fonts\\a.ttf", "C:\\\\Fonts\\\\a.ttf"},
+        {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+        {"\x01\x1f\x7f"s, "\\x01\\x1f\\x7f"},
+        {"\0x"s, "\\x00x"},
+        {"\xff\xfe"s, "\\xff\\xfe"},
+        // A cut sequence, an overlong form and a lone surrogate in WTF-8 are no UTF-8.
+        {"\xe5\xad"s, "\\xe5\\xad"},
+        {"\xc0\xaf"s, "\\xc0\\xaf"},
+        {"\xed\xa0\x80"s, "\\xed\\xa0\\x80"},
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"\\x41", "\\\\x41"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(journal::escapeField(c.bytes), c.escaped);
+        auto back = journal::unescapeField(c.escaped);
+        ASSERT_TRUE(back.has_value()) << c.escaped << ": " << back.error();
+        EXPECT_EQ(*back, c.bytes);
+        EXPECT_TRUE(isValidUtf8WithoutControls(c.escaped)) << c.escaped;
+    }
+}
+
+TEST(JournalFormat, RefusesBadEscapes) {
+    for (std::string field : {"\\"s, "a\\"s, "\\q"s, "\\x"s, "\\x4"s, "\\x4G"s, "\\xAB"s, "\\N"s,
+                              "tab\there"s, "\x01"s, "\xff"s, "\xe5\xad"s}) {
+        EXPECT_FALSE(journal::unescapeField(field).has_value()) << field;
+    }
+}
+
+std::vector<journal::Record> sampleRecords() {
+    const std::string odd = "/f/\n\t\\\xff\xed\xa0\x80 字.ttf"s;
+    return {
+        journal::Start{"2026-12-16 09:05:07", "/home/me/字体\n", "1.0"},
+        journal::Rename{odd, "/f/霞鹜文楷.ttf", {"803:1a2b", 123456, -1700000000123456789}},
+        journal::Rename{
+            "C:\\a.ttf",
+            "C:\\b.ttf",
+            {"0:00112233445566778899aabbccddeeff", 18446744073709551615ull, 9223372036854775807}},
+        journal::PreviewOpened{odd + ".jpg", false},
+        journal::PreviewOpened{"/f/b.ttf.jpg", true},
+        journal::PreviewWritten{"/f/b.ttf.jpg", {"1:2", 0, 0}},
+        journal::End{"2026-12-16 09:05:09"},
+        journal::Undone{"2026-12-17 00:00:00"},
+    };
+}
+
+TEST(JournalFormat, EveryRecordKindRoundTrips) {
+    for (const journal::Record& record : sampleRecords()) {
+        const std::string line = journal::encode(record);
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\n');
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+        auto back = journal::decode(std::string_view(line).substr(0, line.size() - 1));
+        ASSERT_TRUE(back.has_value()) << line << ": " << back.error();
+        EXPECT_EQ(*back, record) << line;
+    }
+}
+
+TEST(JournalFormat, WritesTheDocumentedLines) {
+    EXPECT_EQ(journal::encode(journal::Start{"2026-12-16 09:05:07", "/f", "1.0"}),
+              "start\t2026-12-16 09:05:07\t/f\t1.0\n");
+    EXPECT_EQ(journal::encode(journal::Rename{"/f/a b.ttf", "/f/c.ttf", {"8:9", 10, -11}}),
+              "rename\t/f/a b.ttf\t/f/c.ttf\t8:9\t10\t-11\n");
+    EXPECT_EQ(journal::encode(journal::PreviewOpened{"/f/c.ttf.jpg", false}),
+              "preview\t/f/c.ttf.jpg\tnew\n");
+    EXPECT_EQ(journal::encode(journal::PreviewOpened{"/f/c.ttf.jpg", true}),
+              "preview\t/f/c.ttf.jpg\texisted\n");
+    EXPECT_EQ(journal::encode(journal::PreviewWritten{"/f/c.ttf.jpg", {"8:a", 7, 5}}),
+              "written\t/f/c.ttf.jpg\t8:a\t7\t5\n");
+    EXPECT_EQ(journal::encode(journal::End{"2026-12-16 09:05:09"}), "end\t2026-12-16 09:05:09\n");
+    EXPECT_EQ(journal::encode(journal::Undone{"2026-12-16 09:06:00"}),
+              "undone\t2026-12-16 09:06:00\n");
+}
+
+TEST(JournalFormat, RefusesBadRecordsWithAReason) {
+    const std::vector<std::string> bad{
+        "",
+        "typorin-journal 1",
+        "move\t/a\t/b",
+        "rename\t/a\t/b\t1:2\t3",
+        "rename\t/a\t/b\t1:2\t3\t4\t5",
+        "end",
+        "end\t2026-12-16 09:05:09\t",
+        "rename\t/a\\q\t/b\t1:2\t3\t4",
+        "rename\t/a\t/b\\x\t1:2\t3\t4",
+        "rename\t/a\t/b\t1:2\tx\t4",
+        "rename\t/a\t/b\t1:2\t-3\t4",
+        "rename\t/a\t/b\t1:2\t18446744073709551616\t4",
+        "rename\t/a\t/b\t1:2\t3\t9223372036854775808",
+        "rename\t/a\t/b\t1:2\t3\t-",
+        "rename\t/a\t/b\t1:2\t+3\t4",
+        "rename\t/a\t/b\t1:2\t3 \t4",
+        "rename\t/a\t/b\t1:2\t\t4",
+        "rename\t/a\t/b\t1:X\t3\t4",
+        "rename\t/a\t/b\t\t3\t4",
+        "rename\t\t/b\t1:2\t3\t4",
+        "preview\t/a.jpg\tmaybe",
+        "written\t/a.jpg\t1:2\t3",
+        "start\t2026-12-16\t/f\t1.0",
+        "start\t2026-12-16 09:05:07\t\t1.0",
+        "undone\tyesterday",
+    };
+    for (const std::string& line : bad) {
+        auto record = journal::decode(line);
+        ASSERT_FALSE(record.has_value()) << line;
+        EXPECT_FALSE(record.error().empty()) << line;
+    }
+}
+
+TEST(JournalFormat, NamesTheReasonOfABadRecord) {
+    EXPECT_NE(journal::decode("move\t/a").error().find("move"), std::string::npos);
+    EXPECT_NE(journal::decode("end").error().find("2"), std::string::npos);
+    EXPECT_NE(journal::decode("rename\t/a\t/b\t1:2\tx\t4").error().find("x"), std::string::npos);
+}
+
+TEST(JournalFormat, RefusesALineOverItsBound) {
+    const std::string head = "rename\t/f/";
+    const std::string tail = ".ttf\t/f/b.ttf\t1:2\t3\t4";
+    const std::size_t fill = journal::maxLineBytes - head.size() - tail.size();
+    const std::string at = head + std::string(fill, 'a') + tail;
+    ASSERT_EQ(at.size(), journal::maxLineBytes);
+    EXPECT_TRUE(journal::decode(at).has_value());
+    const std::string over = head + std::string(fill + 1, 'a') + tail;
+    auto record = journal::decode(over);
+    ASSERT_FALSE(record.has_value());
+    EXPECT_NE(record.error().find("65536"), std::string::npos) << record.error();
+    EXPECT_FALSE(journal::decode(std::string(1 << 20, '\t')).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#include "undo/journal_reader.h"
+
+#include <type_traits>
+#include <unordered_set>
+#include <variant>
+
+namespace undo {
+
+namespace {
+
+char separatorOf(platform::PathStyle style) {
+    return style == platform::PathStyle::Windows ? '\\' : '/';
+}
+
+bool isAbsolute(std::string_view path, platform::PathStyle style) {
+    if (style == platform::PathStyle::Posix) return !path.empty() && path[0] == '/';
+    const bool drive = path.size() >= 3 && path[1] == ':' && path[2] == '\\';
+    return drive || (path.size() >= 2 && path[0] == '\\' && path[1] == '\\');
+}
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view ending) {
+    if (text.size() < ending.size()) return false;
+    text = text.substr(text.size() - ending.size());
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != ending[i]) return false;
+    }
+    return true;
+}
+
+// The folder the path's last element lies in, with its separator.
+std::string_view parentOf(std::string_view path, platform::PathStyle style) {
+    return path.substr(0, path.size() - platform::lastElement(path, style).size());
+}
+
+class PathRules {
+  public:
+    PathRules(std::string folder, platform::PathStyle style)
+        : folder_(std::move(folder)), style_(style) {}
+
+    // Why `path` may not be acted on; empty when it may: an absolute path in clean form below
+    // the batch's folder.
+    std::string whyNot(std::string_view path) const {
+        if (!isAbsolute(path, style_) || platform::cleanPath(path, style_) != path)
+            return "路径“" + journal::escapeField(path) + "”不是完整的规范路径";
+        const char sep = separatorOf(style_);
+        const bool below = path.size() > folder_.size() && path.starts_with(folder_) &&
+                           (folder_.back() == sep || path[folder_.size()] == sep);
+        if (!below) return "路径“" + journal::escapeField(path) + "”不在批次的目录之内";
+        return {};
+    }
+
+    std::string whyNotRename(const journal::Rename& rename) const {
+        if (std::string why = whyNot(rename.from); !why.empty()) return why;
+        if (std::string why = whyNot(rename.to); !why.empty()) return why;
+        if (parentOf(rename.from, style_) != parentOf(rename.to, style_))
+            return "改名前后不在同一个文件夹";
+        if (!endsWithIgnoringCase(rename.from, ".ttf") || !endsWithIgnoringCase(rename.to, ".ttf"))
+            return "改名前后的文件名不都以 .ttf 结尾";
+        if (rename.from == rename.to) return "改名前后的路径相同";
+        return {};
+    }
+
+    std::string whyNotPreview(std::string_view path) const {
+        if (std::string why = whyNot(path); !why.empty()) return why;
+        if (!endsWithIgnoringCase(path, ".ttf.jpg")) return "预览图的文件名不以 .ttf.jpg 结尾";
+        return {};
+    }
+
+  private:
+    std::string folder_;
+    platform::PathStyle style_;
+};
+
+}  // namespace
+
+std::expected<ReadJournal, std::string> readJournal(std::string_view bytes,
+                                                    platform::PathStyle style) {
+    if (bytes.size() > journal::maxFileBytes)
+        return std::unexpected("日志大于 " + std::to_string(journal::maxFileBytes) +
+                               " 字节，不予读取");
+    ReadJournal read;
+    auto bad = [&read](std::size_t line, std::string reason) {
+        if (read.badRecords.size() < maxReportedBadRecords)
+            read.badRecords.push_back({line, std::move(reason)});
+        else
+            ++read.unreportedBadRecords;
+    };
+
+    std::optional<PathRules> rules;
+    std::unordered_set<std::string> openedPreviews;  // a `written` record follows one of these
+    std::size_t lineNumber = 0;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        ++lineNumber;
+        const std::size_t feed = bytes.find('\n', at);
+        const bool whole = feed != std::string_view::npos;
+        const std::string_view line = bytes.substr(at, whole ? feed - at : std::string_view::npos);
+        at = whole ? feed + 1 : bytes.size();
+
+        if (lineNumber == 1) {
+            if (!whole || line != journal::header)
+                return std::unexpected("第 1 行不是“" + std::string(journal::header) + "”");
+            continue;
+        }
+        if (!whole) {
+            // A record is one write with its line feed: a line without one was cut.
+            bad(lineNumber, "记录不完整（缺少行尾），可能是写入时被中断");
+            continue;
+        }
+        auto record = journal::decode(line);
+        if (!record) {
+            if (lineNumber == 2)
+                return std::unexpected("第 2 行不是有效的 start 记录：" + record.error());
+            bad(lineNumber, record.error());
+            continue;
+        }
+        if (lineNumber == 2) {
+            const auto* start = std::get_if<journal::Start>(&*record);
+            if (start == nullptr) return std::unexpected("第 2 行不是 start 记录");
+            if (!isAbsolute(start->folder, style))
+                return std::unexpected("批次的目录“" + journal::escapeField(start->folder) +
+                                       "”不是完整路径");
+            read.start = *start;
+            rules.emplace(platform::cleanPath(start->folder, style), style);
+            continue;
+        }
+        std::visit(
+            [&](auto& r) {
+                using T = std::decay_t<decltype(r)>;
+                if constexpr (std::is_same_v<T, journal::Start>) {
+                    bad(lineNumber, "多余的 start 记录");
+                } else if constexpr (std::is_same_v<T, journal::Rename>) {
+                    if (std::string why = rules->whyNotRename(r); !why.empty())
+                        bad(lineNumber, std::move(why));
+                    else
+                        read.steps.push_back({lineNumber, std::move(r)});
+                } else if constexpr (std::is_same_v<T, journal::PreviewOpened>) {
+                    if (std::string why = rules->whyNotPreview(r.path); !why.empty()) {
+                        bad(lineNumber, std::move(why));
+                    } else {
+                        openedPreviews.insert(r.path);
+                        read.steps.push_back({lineNumber, std::move(r)});
+                    }
+                } else if constexpr (std::is_same_v<T, journal::PreviewWritten>) {
+                    if (!openedPreviews.contains(r.path))
+                        bad(lineNumber,
+                            "预览图“" + journal::escapeField(r.path) + "”之前没有 preview 记录");
+                    else
+                        read.steps.push_back({lineNumber, std::move(r)});
+                } else if constexpr (std::is_same_v<T, journal::End>) {
+                    read.ended = true;
+                } else {
+                    if (!read.undoneAt) read.undoneAt = r.time;
+                }
+            },
+            *record);
+    }
+    if (lineNumber < 2) return std::unexpected("日志没有 start 记录");
+    return read;
+}
+
+}  // namespace undo

@@ -38,7 +38,8 @@ std::string journalFileName(const platform::LocalTime& time, unsigned long proce
 std::vector<std::string> journalsNewestFirst(const std::vector<std::string>& names);
 
 // The identity, size and modification time recorded for a file with this stamp; the identity is
-// "<volume or device hex>:<file number hex>".
+// "<volume or device hex>:<file number hex>", and ":<high half hex>" after it for a 128-bit file
+// number.
 FileMark markOf(const platform::FileStamp& stamp);
 
 // The journal of one batch, open for appending. Records may come from any thread; each is one

@@ -134,8 +134,13 @@ std::vector<std::string> journalsNewestFirst(const std::vector<std::string>& nam
 
 FileMark markOf(const platform::FileStamp& stamp) {
     // A 128-bit file number (ReFS) takes a third part, so that it never equals a 64-bit one.
-    std::string id = hex(stamp.device) + ":" + hex(stamp.file);
-    if (stamp.fileHigh != 0) id += ":" + hex(stamp.fileHigh);
+    std::string id = hex(stamp.device);
+    id += ':';
+    id += hex(stamp.file);
+    if (stamp.fileHigh != 0) {
+        id += ':';
+        id += hex(stamp.fileHigh);
+    }
     return FileMark{std::move(id), stamp.size, stamp.modified};
 }
 

@@ -11,19 +11,14 @@
 
 namespace platform {
 
-<<<<<<< HEAD
-std::expected<FileStamp, Error> fileStamp(const File& file) {
-    const HANDLE handle = reinterpret_cast<HANDLE>(file.handle);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info))
-        return std::unexpected(systemError("read " + file.path, GetLastError()));
-    auto id = fileIdOf(handle);
-    if (!id) return std::unexpected(systemError("read " + file.path, id.error()));
-=======
 namespace {
 
-FileStamp stampOf(const BY_HANDLE_FILE_INFORMATION& info) {
->>>>>>> issue-18undo
+// The stamp of the file open as `handle`, or the system's error code.
+std::expected<FileStamp, unsigned long> stampOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) return std::unexpected(GetLastError());
+    auto id = fileIdOf(handle);
+    if (!id) return std::unexpected(id.error());
     const auto wide = [](DWORD high, DWORD low) {
         return std::uint64_t{high} << 32 | std::uint64_t{low};
     };
@@ -41,10 +36,9 @@ FileStamp stampOf(const BY_HANDLE_FILE_INFORMATION& info) {
 }  // namespace
 
 std::expected<FileStamp, Error> fileStamp(const File& file) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(file.handle), &info))
-        return std::unexpected(systemError("read " + file.path, GetLastError()));
-    return stampOf(info);
+    auto stamp = stampOf(reinterpret_cast<HANDLE>(file.handle));
+    if (!stamp) return std::unexpected(systemError("read " + file.path, stamp.error()));
+    return *stamp;
 }
 
 std::expected<FileStamp, Error> fileStamp(const std::string& path) {
@@ -54,12 +48,10 @@ std::expected<FileStamp, Error> fileStamp(const std::string& path) {
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::unexpected(systemError("stat " + path, GetLastError()));
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = GetFileInformationByHandle(handle, &info) != 0;
-    const DWORD failure = known ? 0 : GetLastError();
+    auto stamp = stampOf(handle);
     CloseHandle(handle);
-    if (!known) return std::unexpected(systemError("stat " + path, failure));
-    return stampOf(info);
+    if (!stamp) return std::unexpected(systemError("stat " + path, stamp.error()));
+    return *stamp;
 }
 
 }  // namespace platform

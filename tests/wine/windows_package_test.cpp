@@ -193,7 +193,7 @@ TEST(WindowsPackage, TheProgramAndTheZipCarryNoTimeOfTheBuild) {
         ++entries;
         EXPECT_NE(line.find(expected), std::string::npos) << line;
     }
-    EXPECT_EQ(entries, 4);
+    EXPECT_EQ(entries, 5);
 }
 
 TEST(WindowsPackage, TheChecksumBesideTheZipChecksIt) {

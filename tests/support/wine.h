@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,8 @@ std::vector<std::string> wineCommand(const Wine& wine, const std::string& prefix
 
 // A Linux path as Windows programs under Wine see it: the Linux root is drive Z:.
 std::string onDriveZ(const std::string& linuxPath);
+
+// The DLLs named in a Windows program's import table, upper-cased, as MinGW's objdump lists them.
+std::set<std::string> importedDlls(const std::string& exe);
 
 }  // namespace testsupport

@@ -1,6 +1,9 @@
+#include <cctype>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
+#include "tests/support/run_program.h"
 #include "tests/support/wine.h"
 
 namespace testsupport {
@@ -35,6 +38,24 @@ std::string onDriveZ(const std::string& linuxPath) {
         if (c == '/') c = '\\';
     }
     return path;
+}
+
+std::set<std::string> importedDlls(const std::string& exe) {
+    const auto run = runProgram({"/usr/bin/x86_64-w64-mingw32-objdump", "-p", exe}, "",
+                                {"PATH=/usr/bin:/bin"}, "/", 120);
+    if (run.exitStatus != 0) throw std::runtime_error("objdump -p " + exe + ": " + run.err);
+    std::set<std::string> dlls;
+    std::istringstream lines(run.out);
+    const std::string tag = "DLL Name: ";
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find(tag);
+        if (at == std::string::npos) continue;
+        std::string name = line.substr(at + tag.size());
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        dlls.insert(name);
+    }
+    return dlls;
 }
 
 }  // namespace testsupport

@@ -69,29 +69,10 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
     return entries;
 }
 
-// The DLLs named in a program's import table, upper-cased.
-std::set<std::string> importedDlls(const std::string& exe) {
-    const auto run = testsupport::runProgram({"/usr/bin/x86_64-w64-mingw32-objdump", "-p", exe}, "",
-                                             {"PATH=/usr/bin:/bin"}, "/", 120);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    std::set<std::string> dlls;
-    std::istringstream lines(run.out);
-    const std::string tag = "DLL Name: ";
-    for (std::string line; std::getline(lines, line);) {
-        const auto at = line.find(tag);
-        if (at == std::string::npos) continue;
-        std::string name = line.substr(at + tag.size());
-        for (char& c : name)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        dlls.insert(name);
-    }
-    return dlls;
-}
-
 TEST(WindowsUndo, TheUndoProgramNeedsNoDllThatTyporinDoesNotImport) {
     ASSERT_NE(undoExe(), "") << "TYPORIN_UNDO_EXE is not set";
-    const auto typorin = importedDlls(testsupport::wineFromEnvironment().exe);
-    const auto undo = importedDlls(undoExe());
+    const auto typorin = testsupport::importedDlls(testsupport::wineFromEnvironment().exe);
+    const auto undo = testsupport::importedDlls(undoExe());
     ASSERT_TRUE(undo.contains("KERNEL32.DLL")) << "no import table read";
     for (const auto& dll : undo)
         EXPECT_TRUE(typorin.contains(dll)) << dll << " is imported";

@@ -67,31 +67,13 @@ std::time_t sourceDate() {
     return std::atoll(run.out.c_str());
 }
 
-// The DLLs named in the program's import table, upper-cased.
-std::set<std::string> importedDlls(const std::string& exe) {
-    const auto run = runTool({"/usr/bin/x86_64-w64-mingw32-objdump", "-p", exe});
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    std::set<std::string> dlls;
-    std::istringstream lines(run.out);
-    const std::string tag = "DLL Name: ";
-    for (std::string line; std::getline(lines, line);) {
-        const auto at = line.find(tag);
-        if (at == std::string::npos) continue;
-        std::string name = line.substr(at + tag.size());
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        dlls.insert(name);
-    }
-    return dlls;
-}
-
 TEST(WindowsPackage, TheProgramImportsOnlyWindowsOwnDlls) {
     // msvcrt.dll is the C runtime every Windows has; libgcc, libstdc++ and winpthread are linked
     // in. The clipboard's user32 functions are bound at run time, so they are no import. The
     // journal's folder comes from shell32's known folders, whose text ole32 frees.
     const std::set<std::string> allowed = {"KERNEL32.DLL", "MSVCRT.DLL", "SHELL32.DLL",
                                            "OLE32.DLL"};
-    const auto dlls = importedDlls(testsupport::wineFromEnvironment().exe);
+    const auto dlls = testsupport::importedDlls(testsupport::wineFromEnvironment().exe);
     ASSERT_TRUE(dlls.contains("KERNEL32.DLL")) << "no import table read";
     for (const auto& dll : dlls) EXPECT_TRUE(allowed.contains(dll)) << dll << " is imported";
 }

@@ -19,6 +19,7 @@
 #include "batch/journal.h"
 #include "batch/options.h"
 #include "batch/scan.h"
+#include "tests/batch/batch_run_fixture.h"
 #include "tests/batch/journal_fixture.h"
 #include "tests/support/as_nobody.h"
 #include "tests/support/font_builder.h"
@@ -29,6 +30,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using batchrun::BatchRun;
+using batchrun::inWork;
+using batchrun::maskStamps;
+using batchrun::snapshot;
 using journal::FileMark;
 using journal::PreviewOpened;
 using journal::PreviewWritten;
@@ -58,56 +63,10 @@ void makeTree(const std::string& root) {
     put(root + "/c/x.ttf", squaresNamed("", 600, "晨光"));
 }
 
-struct BatchRun {
-    std::string out, err, fault;
-    std::map<std::string, std::string> files;  // path below the tree -> its bytes
-};
-
-std::string inWork(std::string text, const std::string& work) {
-    for (std::size_t at = text.find(work); at != std::string::npos; at = text.find(work, at))
-        text.replace(at, work.size(), "WORK");
-    return text;
-}
-
-std::string maskStamps(const std::string& text) {
-    static const std::regex stamp(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )");
-    return std::regex_replace(text, stamp, "<time> ");
-}
-
-std::map<std::string, std::string> snapshot(const std::string& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string relative = fs::relative(entry.path(), root);
-        files[relative] = entry.is_directory() ? "directory" : testsupport::readFile(entry.path());
-    }
-    return files;
-}
-
-// Runs `batch` over the tree at `work`/fonts in a child process whose standard streams go to
-// files and whose working directory is `work`, as `setUp` (run in the child first) leaves it.
+// Runs `batch` over the tree at `work`/fonts in a child process, as `setUp` leaves it.
 BatchRun runIn(const TempDir& work, const std::function<void(const std::string&)>& batch,
                const std::function<void()>& setUp = {}) {
-    const std::string root = work / "fonts";
-    const std::string outPath = work / "stdout", errPath = work / "stderr";
-    auto [ignored, fault] = testsupport::runInChild([&] {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-            chdir(work.path.c_str()) != 0)
-            _exit(5);
-        if (setUp) setUp();
-        const char* argv[] = {"typorin"};
-        batch::registerOptions();
-        batch::keepCommandLine(1, argv);
-        batch(root);
-        return std::string();
-    });
-    BatchRun run{inWork(testsupport::readFile(outPath), work.path),
-                 inWork(maskStamps(testsupport::readFile(errPath)), work.path), fault,
-                 snapshot(root)};
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return run;
+    return batchrun::runInChild(work, batch, {}, setUp);
 }
 
 // The same batch without a journal, over a fresh tree.

@@ -17,6 +17,7 @@
 #include "batch/naming.h"
 #include "batch/options.h"
 #include "batch/scan.h"
+#include "tests/batch/batch_run_fixture.h"
 #include "tests/support/font_builder.h"
 #include "tests/support/in_child.h"
 #include "tests/support/temp_dir.h"
@@ -24,6 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using batchrun::BatchRun;
 using testsupport::box;
 using testsupport::Bytes;
 using testsupport::FontRecipe;
@@ -121,40 +123,6 @@ void makeTree(const std::string& root) {
     fs::copy_file("/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf", root + "/4/font.ttf");
 }
 
-struct BatchRun {
-    std::string out;
-    std::string err;
-    std::string fault;                         // how the child ended, when not cleanly
-    std::map<std::string, std::string> files;  // path below the tree -> kind and bytes
-};
-
-// The output with the run's own folder as WORK, so that runs in different folders compare.
-std::string inWork(std::string text, const std::string& work) {
-    for (std::size_t at = text.find(work); at != std::string::npos; at = text.find(work, at))
-        text.replace(at, work.size(), "WORK");
-    return text;
-}
-
-std::string maskStamps(const std::string& text) {
-    static const std::regex stamp(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )");
-    return std::regex_replace(text, stamp, "<time> ");
-}
-
-std::map<std::string, std::string> snapshot(const std::string& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string relative = fs::relative(entry.path(), root);
-        if (entry.is_symlink())
-            files[relative] =
-                "link to " + fs::read_symlink(entry.path()).string().substr(root.size());
-        else if (entry.is_directory())
-            files[relative] = "directory";
-        else
-            files[relative] = testsupport::readFile(entry.path());
-    }
-    return files;
-}
-
 // One font after the other on this thread, as the program did before it had workers.
 void oneAfterTheOther(const std::string& dir) {
     for (const std::string& path : batch::collectFontPaths(dir))
@@ -170,29 +138,13 @@ BatchRun runBatch(const std::function<void(const std::string&)>& batch,
     const std::string root = work / "fonts";
     makeTree(root);
     if (badge) fs::copy_file(std::string(TYPORIN_SOURCE_DIR) + "/badge.png", work / "badge.png");
-    const std::string outPath = work / "stdout", errPath = work / "stderr";
-    auto [ignored, fault] = testsupport::runInChild([&] {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-            chdir(work.path.c_str()) != 0)
-            _exit(5);
+    return batchrun::runInChild(work, batch, args, [fileSizeLimit] {
         if (fileSizeLimit != RLIM_INFINITY) {
             signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{fileSizeLimit, fileSizeLimit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(6);
         }
-        std::vector<const char*> argv = {"typorin"};
-        for (const std::string& a : args)
-            argv.push_back(a.c_str());
-        batch::registerOptions();
-        batch::keepCommandLine(static_cast<int>(argv.size()), argv.data());
-        batch(root);
-        return std::string();
     });
-    return BatchRun{inWork(testsupport::readFile(outPath), work.path),
-                    inWork(maskStamps(testsupport::readFile(errPath)), work.path), fault,
-                    snapshot(root)};
 }
 
 void expectSame(const BatchRun& run, const BatchRun& reference, const std::string& what) {

@@ -1,18 +1,11 @@
 #include "app/time_stamp.h"
 
-#include <cstdio>
+#include "batch/log.h"
 
 namespace app {
 
-std::string formatTimeStamp(const platform::LocalTime& t) {
-    char text[64];
-    int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month,
-                               t.day, t.hour, t.minute, t.second);
-    return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
-}
-
 std::string timeStampNow() {
-    return formatTimeStamp(platform::localNow());
+    return batch::formatTimeStamp(platform::localNow());
 }
 
 }  // namespace app

@@ -6,10 +6,7 @@
 
 namespace app {
 
-// "2021-12-21 09:05:03": always 19 characters.
-std::string formatTimeStamp(const platform::LocalTime& time);
-
-// The current local time in that form.
+// The current local time as batch::formatTimeStamp writes it: "2021-12-21 09:05:03".
 std::string timeStampNow();
 
 }  // namespace app

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <tuple>
 
+#include "batch/log.h"
 #include "platform/absolute_path.h"
 #include "platform/append_file.h"
 #include "platform/files.h"
@@ -65,18 +67,6 @@ std::string hex(std::uint64_t value) {
     return std::string(digits, end);
 }
 
-// The last `count` decimal digits of `value` (not negative), with leading zeros.
-std::string digits(int value, int count) {
-    std::string text(static_cast<std::size_t>(count), '0');
-    for (int i = count - 1; i >= 0 && value > 0; --i, value /= 10)
-        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
-    return text;
-}
-
-std::string twoDigits(int value) {
-    return digits(value, 2);
-}
-
 // Removes the journals beyond the newest `keptJournals`, never `own`. A journal that another
 // batch removes meanwhile, or that cannot be removed, is no reason to stop this batch.
 void prune(const std::string& journals, const std::string& own) {
@@ -103,17 +93,13 @@ std::expected<std::string, platform::Error> journalFolder() {
     return folder;
 }
 
-std::string formatTime(const platform::LocalTime& time) {
-    return digits(time.year, 4) + "-" + twoDigits(time.month) + "-" + twoDigits(time.day) +
-           " " + twoDigits(time.hour) + ":" + twoDigits(time.minute) + ":" +
-           twoDigits(time.second);
-}
-
 std::string journalFileName(const platform::LocalTime& time, unsigned long process,
                             std::size_t batch) {
-    return digits(time.year, 4) + twoDigits(time.month) + twoDigits(time.day) + "-" + twoDigits(time.hour) +
-           twoDigits(time.minute) + twoDigits(time.second) + "-" + std::to_string(process) + "-" +
-           std::to_string(batch) + std::string(kSuffix);
+    char stamp[64];
+    const int length = std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d-", time.year,
+                                     time.month, time.day, time.hour, time.minute, time.second);
+    return std::string(stamp, length > 0 ? static_cast<std::size_t>(length) : 0) +
+           std::to_string(process) + "-" + std::to_string(batch) + std::string(kSuffix);
 }
 
 std::vector<std::string> journalsNewestFirst(const std::vector<std::string>& names) {
@@ -150,7 +136,7 @@ std::expected<std::unique_ptr<Journal>, platform::Error> Journal::start(
     auto absolute = platform::absolutePath(folder);
     if (!absolute) return std::unexpected(absolute.error());
     const std::string first =
-        std::string(header) + "\n" + encode(Start{formatTime(now), *absolute, TYPORIN_VERSION});
+        std::string(header) + "\n" + encode(Start{batch::formatTimeStamp(now), *absolute, TYPORIN_VERSION});
 
     // A name taken already (the same process id in the same second, from an earlier run) makes
     // way for the next number.
@@ -198,7 +184,7 @@ std::optional<platform::Error> Journal::previewWritten(const std::string& path,
 }
 
 std::optional<platform::Error> Journal::end() {
-    auto failed = append(End{formatTime(platform::localNow())});
+    auto failed = append(End{batch::formatTimeStamp(platform::localNow())});
     std::lock_guard lock(mutex_);
     platform::closeFile(file_);
     failed_ = true;

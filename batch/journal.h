@@ -25,9 +25,6 @@ std::expected<std::string, platform::Error> journalFolder();
 // How many batches keep their journals: the newest ones.
 inline constexpr std::size_t keptJournals = 100;
 
-// "2026-12-16 09:05:03".
-std::string formatTime(const platform::LocalTime& time);
-
 // The file name of the journal of a batch started at `time` by process `process`, its `batch`th
 // batch: "<YYYYMMDD-HHMMSS>-<process>-<batch>.journal".
 std::string journalFileName(const platform::LocalTime& time, unsigned long process,

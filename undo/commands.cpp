@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/journal.h"
+#include "batch/log.h"
 #include "platform/append_file.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -46,7 +47,7 @@ std::string markUndone(const std::string& path) {
     auto file = platform::openForAppending(path);
     if (!file) return file.error().text;
     const std::string line =
-        journal::encode(journal::Undone{journal::formatTime(platform::localNow())});
+        journal::encode(journal::Undone{batch::formatTimeStamp(platform::localNow())});
     auto written = platform::writeAll(
         *file, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
     if (!written) return written.error().text;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/journal.h"
+#include "batch/log.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "tests/batch/journal_fixture.h"
@@ -20,7 +21,7 @@ using testsupport::TempDir;
 TEST(Journal, FileNameHoldsTheStartTimeTheProcessAndTheBatch) {
     EXPECT_EQ(journal::journalFileName({2026, 12, 6, 9, 5, 3}, 4711, 12),
               "20261206-090503-4711-12.journal");
-    EXPECT_EQ(journal::formatTime({2026, 1, 2, 23, 59, 7}), "2026-01-02 23:59:07");
+    EXPECT_EQ(batch::formatTimeStamp({2026, 1, 2, 23, 59, 7}), "2026-01-02 23:59:07");
 }
 
 TEST(Journal, JournalsAreOrderedNewestFirstOtherNamesLeftOut) {

@@ -75,7 +75,7 @@ struct Fields {
         const auto [stop, status] = std::from_chars(digits.data(), end, result);
         if (digits.empty() || status != std::errc{} || stop != end ||
             (digits[0] == '-' && digits.size() == 1)) {
-            error = std::string(what) + "“" + escapeField(digits) + "”不是有效的数";
+            error = std::string(what) + "“" + escapeField(digits) + "”不是有效的数字";
         }
         return result;
     }

@@ -164,6 +164,9 @@ TEST(JournalFormat, NamesTheReasonOfABadRecord) {
     EXPECT_NE(journal::decode("move\t/a").error().find("move"), std::string::npos);
     EXPECT_NE(journal::decode("end").error().find("2"), std::string::npos);
     EXPECT_NE(journal::decode("rename\t/a\t/b\t1:2\tx\t4").error().find("x"), std::string::npos);
+    // The reason is shown to the user as it is: whole words.
+    EXPECT_EQ(journal::decode("rename\t/a\t/b\t1:2\tx\t4").error(), "大小“x”不是有效的数字");
+    EXPECT_EQ(journal::decode("rename\t/a\t/b\t1:2\t3\t-").error(), "修改时间“-”不是有效的数字");
 }
 
 TEST(JournalFormat, RefusesALineOverItsBound) {

@@ -51,6 +51,11 @@ void processPath(DialogueIo& io, const std::string& path) {
         printLine(io, {"目录无效或者不存在，请重新输入:", path});
         return;
     }
+    // Windows loads these fonts by their file names: renamed, they stop working.
+    if (io.isInstalledFontsFolder && io.isInstalledFontsFolder(path)) {
+        printLine(io, {kInstalledFontsLine, path});
+        return;
+    }
     printEmptyLine(io);
     printLine(io, {"字体目录:", path});
     printLine(io, {"开始处理时间", io.timeStamp()});
@@ -61,6 +66,14 @@ void processPath(DialogueIo& io, const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string> droppedFolders(std::span<const std::string> arguments,
+                                        const std::function<bool(const std::string&)>& isDir) {
+    for (const std::string& argument : arguments) {
+        if (argument.starts_with('-') || !isDir(argument)) return {};
+    }
+    return {arguments.begin(), arguments.end()};
+}
+
 InputMode startUp(DialogueIo& io) {
     printLine(io, {"Typorin V1.0"});
     printEmptyLine(io);
@@ -70,6 +83,9 @@ InputMode startUp(DialogueIo& io) {
     printLine(io, {"访问我的博客园可以给我留言。"});
     printEmptyLine(io);
     io.openWebPage();
+    // Each as if it had been typed at the first prompt, in the order given.
+    for (const std::string& folder : io.droppedFolders)
+        processPath(io, folder);
     printLine(io, {"请复制或者输入 字体目录路径"});
     printLine(io, {"程序自动改名为中文名称或者英文名称，并生成字体的预览图"});
     printEmptyLine(io);

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/arguments.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/installed_fonts.h"
 
 namespace {
 
@@ -50,6 +52,10 @@ int main(int argc, char** argv) {
             [] {
                 if (!app::authorPageUrl().empty()) app::Exec_shell_URL(app::authorPageUrl());
             },
+        .isInstalledFontsFolder = platform::isInstalledFontsFolder,
+        .droppedFolders = app::droppedFolders(
+            std::span<const std::string>(arguments).subspan(arguments.empty() ? 0 : 1),
+            batch::IsDir),
     };
     return app::runDialogue(io);
 }

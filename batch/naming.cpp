@@ -89,11 +89,12 @@ std::optional<std::string> targetFor(const std::string& fontname, std::string_vi
     std::string fileName = std::string(name) + ".ttf";
     const std::string dir = DirName(fontname);
     if (!dir.empty()) return dir + platform::kSeparator + fileName;
-    // A font directly below the root ("/a.ttf", "\a.ttf") stays in the root; only a bare file
-    // name lies in the working directory.
+    // A font directly below the root ("/a.ttf", "\a.ttf") stays in the root.
     if (!fontname.empty() && fontname[0] == platform::kSeparator)
         return platform::kSeparator + fileName;
-    return fileName;
+    // "E:a.ttf", walked from a bare drive "E:", lies in that drive's current folder: so does its
+    // target, "E:Dawn.ttf". Only a path without a drive lies in the working folder.
+    return std::string(platform::driveOf(fontname)) + fileName;
 }
 
 void ttfRename(const std::string& fontname, const NamingIo& io) {

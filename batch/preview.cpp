@@ -19,6 +19,8 @@
 #include "platform/file.h"
 #include "platform/file_stamp.h"
 #include "platform/files.h"
+#include "platform/path.h"
+#include "platform/program_folder.h"
 #include "platform/read_file.h"
 
 namespace batch {
@@ -198,6 +200,25 @@ void drawAndWrite(PreviewJob& job, platform::ByteBuffer& bytes, const PreviewIo&
 
 }  // namespace
 
+namespace {
+
+// The badge of the working folder; where that folder has none, the one beside the program (a
+// program started by a drop or from a shortcut may have another working folder). When neither
+// can be had, the working folder's failure is the one told.
+std::expected<std::optional<image::Image>, platform::Error> readBadge(const PreviewHooks& hooks) {
+    hooks.beforeReading("badge.png");
+    auto overlay = image::readOverlay("badge.png");
+    if (overlay || !platform::isNotFoundError(overlay.error())) return overlay;
+    const std::optional<std::string> folder = platform::programFolder();
+    if (!folder) return overlay;
+    const std::string beside = platform::joinPath(*folder, "badge.png");
+    hooks.beforeReading(beside);
+    auto besideProgram = image::readOverlay(beside);
+    return besideProgram ? besideProgram : overlay;
+}
+
+}  // namespace
+
 std::optional<PreviewJob> startPreview(const std::string& fontname, const PreviewIo& io,
                                        const PreviewHooks& hooks) {
     PreviewJob job;
@@ -224,8 +245,7 @@ std::optional<PreviewJob> startPreview(const std::string& fontname, const Previe
             io.writeOut(line);
     };
 
-    hooks.beforeReading("badge.png");
-    if (auto overlay = image::readOverlay("badge.png"))
+    if (auto overlay = readBadge(hooks))
         job.overlay = std::move(*overlay);
     else
         writeOut(overlay.error().text + "\n");

@@ -17,6 +17,7 @@
 #include "clipboard/text.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/library.h"
 
 namespace clipboard {
 
@@ -33,7 +34,6 @@ using GlobalSizeFn = SIZE_T(WINAPI*)(HGLOBAL);
 
 // Bound once at start, never changed afterwards. EmptyClipboard and SetClipboardData are never
 // called, but a user32 without them is not one to trust with the rest.
-HMODULE user32 = nullptr;
 OpenClipboardFn openClipboard = nullptr;
 CloseClipboardFn closeClipboard = nullptr;
 [[maybe_unused]] EmptyClipboardFn emptyClipboard = nullptr;
@@ -66,35 +66,34 @@ Function entryPoint(FARPROC address) {
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
 }
 
-// System32 only, so that a library of the same name elsewhere on the search path is never
-// picked up instead.
-HMODULE loadSystemLibrary(const wchar_t* name) {
-    return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
 [[noreturn]] void fatal(const std::string& message) {
     platform::writeStderr(message + "\n");
     std::exit(2);
 }
 
-HMODULE kernel32() {
+// The system's error code of a failed load or look-up.
+DWORD codeOf(const platform::Error& error) {
+    return static_cast<DWORD>(error.code);
+}
+
+platform::Library kernel32() {
     // A function-local static is initialised once, even by simultaneous first callers.
-    static const HMODULE library = [] {
-        HMODULE loaded = loadSystemLibrary(L"kernel32");
-        if (loaded == nullptr) fatal("Failed to load kernel32: " + systemText(GetLastError()));
-        return loaded;
+    static const platform::Library library = [] {
+        auto loaded = platform::loadLibrary("kernel32");
+        if (!loaded) fatal("Failed to load kernel32: " + systemText(codeOf(loaded.error())));
+        return *loaded;
     }();
     return library;
 }
 
 template <typename Function>
 Function kernel32Entry(const char* name) {
-    FARPROC address = GetProcAddress(kernel32(), name);
-    if (address == nullptr) {
+    auto address = platform::findSymbol(kernel32(), name);
+    if (!address) {
         fatal("Failed to find " + std::string(name) +
-              " procedure in kernel32: " + systemText(GetLastError()));
+              " procedure in kernel32: " + systemText(codeOf(address.error())));
     }
-    return entryPoint<Function>(address);
+    return entryPoint<Function>(reinterpret_cast<FARPROC>(*address));
 }
 
 GlobalLockFn globalLock() {
@@ -173,9 +172,11 @@ const SystemClipboard& systemClipboard() {
 }
 
 std::expected<void, platform::Error> bindSystemClipboard() {
-    user32 = loadSystemLibrary(L"user32");
-    if (user32 == nullptr) {
-        DWORD code = GetLastError();
+    // Through the one loader that every library of the program goes through: the system
+    // folder only, also on a Windows 7 without the safe search flags.
+    auto user32 = platform::loadLibrary("user32");
+    if (!user32) {
+        const DWORD code = codeOf(user32.error());
         return std::unexpected(
             platform::Error{"Failed to load user32: " + systemText(code), static_cast<long>(code)});
     }
@@ -190,9 +191,10 @@ std::expected<void, platform::Error> bindSystemClipboard() {
                                 {"GetClipboardData", &found[3]},
                                 {"SetClipboardData", &found[4]}};
     for (const Binding& binding : bindings) {
-        *binding.slot = GetProcAddress(user32, binding.name);
-        if (*binding.slot == nullptr) {
-            DWORD code = GetLastError();
+        auto address = platform::findSymbol(*user32, binding.name);
+        if (address) *binding.slot = reinterpret_cast<FARPROC>(*address);
+        if (!address) {
+            const DWORD code = codeOf(address.error());
             return std::unexpected(platform::Error{"Failed to find " + std::string(binding.name) +
                                                        " procedure in user32: " + systemText(code),
                                                    static_cast<long>(code)});

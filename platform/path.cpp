@@ -86,7 +86,14 @@ std::string joinPath(std::string_view dir, std::string_view name, PathStyle styl
 std::string_view lastElement(std::string_view path, PathStyle style) {
     // Windows reads "/" as a separator too, and a path typed by the user may hold one.
     const std::size_t last = path.find_last_of(style == PathStyle::Windows ? "\\/" : "/");
-    return last == std::string_view::npos ? path : path.substr(last + 1);
+    if (last != std::string_view::npos) return path.substr(last + 1);
+    return path.substr(driveOf(path, style).size());
+}
+
+std::string_view driveOf(std::string_view path, PathStyle style) {
+    if (style != PathStyle::Windows || path.size() < 2 || path[1] != ':' || !isAsciiLetter(path[0]))
+        return {};
+    return path.substr(0, 2);
 }
 
 bool isReservedDeviceName(std::string_view name, PathStyle style) {

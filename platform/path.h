@@ -26,8 +26,12 @@ std::string joinPath(std::string_view dir, std::string_view name,
                      PathStyle style = kNativePathStyle);
 
 // The part after the last separator ("\\" or "/" in Windows style); the whole path when it
-// has none.
+// has none, less a drive in front ("a.ttf" of "D:a.ttf").
 std::string_view lastElement(std::string_view path, PathStyle style = kNativePathStyle);
+
+// The drive letter and colon ("D:") that a Windows-style path begins with; empty for every
+// other path, and always in POSIX style, where "D:" is an ordinary name.
+std::string_view driveOf(std::string_view path, PathStyle style = kNativePathStyle);
 
 // True when Windows takes the file name `name` for a device rather than a file: CON, PRN, AUX,
 // NUL, COM1 to COM9, COM¹ to COM³, LPT1 to LPT9 or LPT¹ to LPT³ in any letter case, also with an extension or blanks after

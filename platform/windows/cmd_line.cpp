@@ -42,6 +42,16 @@ std::string cmdStartAddress(std::string_view url) {
     return written;
 }
 
+std::vector<std::string> cmdStartCommand(const std::string& systemFolder, std::string_view url) {
+    std::string program;
+    if (!systemFolder.empty()) {
+        program = systemFolder;
+        if (program.back() != '\\') program += '\\';
+        program += "cmd.exe";
+    }
+    return {program, "/d", "/v:off", "/c", "start", "\"\"", cmdStartAddress(url)};
+}
+
 bool isCommandInterpreter(std::string_view program) {
     const std::size_t slash = program.find_last_of("\\/:");
     std::string name(slash == std::string_view::npos ? program : program.substr(slash + 1));
@@ -49,6 +59,49 @@ bool isCommandInterpreter(std::string_view program) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return name == "cmd" || name == "cmd.exe";
+}
+
+namespace {
+
+// One argument as the C runtime's command-line parser reads it back. Only ASCII bytes matter
+// here, so UTF-8 is written as it is.
+void appendArgument(std::string& line, const std::string& arg) {
+    if (!line.empty()) line += ' ';
+    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
+        line += arg;
+        return;
+    }
+    line += '"';
+    std::size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"')
+            line.append(backslashes * 2 + 1, '\\');
+        else
+            line.append(backslashes, '\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, '\\');
+    line += '"';
+}
+
+}  // namespace
+
+std::string processCommandLine(const std::string& program, std::span<const std::string> args) {
+    std::string line;
+    appendArgument(line, program);
+    const bool asWritten = isCommandInterpreter(program);
+    for (const std::string& arg : args) {
+        if (asWritten)
+            line += ' ' + arg;
+        else
+            appendArgument(line, arg);
+    }
+    return line;
 }
 
 }  // namespace platform

@@ -8,10 +8,17 @@
 #include <memory>
 
 #include "platform/windows/protected_folder.h"
+#include "platform/windows/search_name.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide.h"
 
 namespace platform {
+
+bool isSearchableName(std::wstring_view name) {
+    const std::size_t last = name.find_last_of(L"\\/");
+    const std::wstring_view element = last == std::wstring_view::npos ? name : name.substr(last + 1);
+    return !element.empty() && element.find_first_of(L"*?") == std::wstring_view::npos;
+}
 
 namespace {
 
@@ -49,15 +56,16 @@ std::expected<DWORD, DWORD> followedAttributes(const std::wstring& name) {
 }
 
 // The entry itself, links not followed.
-std::expected<FileKind, DWORD> ownKind(const std::wstring& name, const std::string& path) {
+std::expected<FileKind, DWORD> ownKind(const std::wstring& name) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data))
         return std::unexpected(GetLastError());
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
         return kindOf(data.dwFileAttributes, 0);
-    // Only a search tells the reparse point's kind; a wildcard would make it a pattern, and no
-    // entry that the attribute query found can have one in its name.
-    if (path.find_first_of("*?") != std::string::npos) return std::unexpected(ERROR_INVALID_NAME);
+    // Only a search tells the reparse point's kind. A wildcard in the last element would make it
+    // a pattern, and no entry that the attribute query found can have one in its name; a "?"
+    // before it, as in the "\\?\" form a path is given to the system in, is no wildcard.
+    if (!isSearchableName(name)) return std::unexpected(ERROR_INVALID_NAME);
     WIN32_FIND_DATAW found{};
     Search search(
         FindFirstFileExW(name.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
@@ -77,7 +85,7 @@ std::expected<FileKind, Error> fileKind(const std::string& path, Links links) {
         if (!attributes) return std::unexpected(systemError("stat " + path, attributes.error()));
         return kindOf(*attributes, 0);
     }
-    auto kind = ownKind(name, path);
+    auto kind = ownKind(name);
     if (!kind) return std::unexpected(systemError("lstat " + path, kind.error()));
     return *kind;
 }

@@ -10,30 +10,9 @@
 
 namespace platform {
 
-namespace {
-
-std::wstring systemFolder() {
-    const UINT needed = GetSystemDirectoryW(nullptr, 0);
-    if (needed == 0) return {};
-    std::wstring folder(needed, L'\0');
-    const UINT written = GetSystemDirectoryW(folder.data(), needed);
-    if (written == 0 || written >= needed) return {};
-    folder.resize(written);
-    return folder;
-}
-
-}  // namespace
-
 std::expected<Library, Error> loadLibrary(const std::string& name) {
-    const LibraryLoader system{
-        [](const std::wstring& file, unsigned long flags) -> void* {
-            return LoadLibraryExW(file.c_str(), nullptr, flags);
-        },
-        [] { return static_cast<unsigned long>(GetLastError()); },
-        systemFolder,
-    };
     unsigned long error = 0;
-    void* handle = loadSystemLibrary(system, widen(name), error);
+    void* handle = loadSystemLibrary(systemLibraryLoader(), widen(name), error);
     if (handle == nullptr) return std::unexpected(systemError(name, error));
     return Library{handle};
 }

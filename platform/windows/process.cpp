@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/windows/cmd_line.h"
+#include "platform/windows/library_loading.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide.h"
 
@@ -31,6 +32,7 @@ bool isExecutableFile(const std::wstring& path) {
 // The program's path, searched on PATH only, as on POSIX: never in the working directory,
 // where anybody's "cmd.exe" could lie. A name without extension gets ".exe".
 std::optional<std::wstring> findOnPath(const std::string& program) {
+    if (program.empty()) return std::nullopt;
     std::wstring name = widen(program);
     if (name.find_last_of(L'.') == std::wstring::npos ||
         name.find_last_of(L'.') < name.find_last_of(L"\\/") + 1) {
@@ -57,32 +59,6 @@ std::optional<std::wstring> findOnPath(const std::string& program) {
         if (semicolon == std::wstring_view::npos) return std::nullopt;
         rest.remove_prefix(semicolon + 1);
     }
-}
-
-// One argument as the C runtime's command-line parser reads it back: quoted where it holds a
-// blank or a quote, backslashes doubled only before a quote.
-void appendArgument(std::wstring& line, const std::wstring& arg) {
-    if (!line.empty()) line += L' ';
-    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += arg;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"')
-            line.append(backslashes * 2 + 1, L'\\');
-        else
-            line.append(backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
 }
 
 void appendAvailable(HANDLE pipe, std::string& output) {
@@ -123,17 +99,7 @@ ProcessResult runCollectingOutput(const std::string& program, std::span<const st
     Handle nullError(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inheritable, OPEN_EXISTING, 0, nullptr));
 
-    std::wstring commandLine;
-    appendArgument(commandLine, widen(program));
-    // cmd reads its command line itself, not by the C runtime's rules: its arguments are
-    // already written as cmd reads them.
-    const bool asWritten = isCommandInterpreter(program);
-    for (const std::string& arg : args) {
-        if (asWritten)
-            commandLine += L' ' + widen(arg);
-        else
-            appendArgument(commandLine, widen(arg));
-    }
+    std::wstring commandLine = widen(processCommandLine(program, args));
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -181,8 +147,7 @@ unsigned long currentProcessId() {
 }
 
 std::vector<std::string> openUrlCommand(const std::string& url) {
-    // An empty title first: "start" takes its first quoted argument for the window's title.
-    return {"cmd", "/c", "start", "\"\"", cmdStartAddress(url)};
+    return cmdStartCommand(narrow(systemFolder()), url);
 }
 
 }  // namespace platform

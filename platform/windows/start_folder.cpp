@@ -94,4 +94,10 @@ std::optional<std::wstring> belowStartFolder(std::string_view path) {
     return system + widen(*after);
 }
 
+std::optional<std::wstring> startFolderSystemPath() {
+    std::lock_guard lock(anchorsGuard);
+    if (anchors.empty()) return std::nullopt;
+    return anchors.back().system;
+}
+
 }  // namespace platform

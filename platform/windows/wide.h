@@ -28,7 +28,12 @@ std::wstring systemPath(std::string_view path);
 // a device name such as "NUL") stays as it is.
 std::optional<std::wstring> resolvedSystemPath(const std::wstring& path);
 
-// The system path of `path` when it lies below the current start folder; nullopt otherwise.
+// The system path of `path` when it lies below the current start folder, or is that folder;
+// nullopt otherwise. It begins with startFolderSystemPath().
 std::optional<std::wstring> belowStartFolder(std::string_view path);
+
+// The resolved system path of the current start folder; nullopt when there is none, or the
+// system could not resolve it.
+std::optional<std::wstring> startFolderSystemPath();
 
 }  // namespace platform

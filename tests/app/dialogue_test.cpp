@@ -4,6 +4,8 @@
 
 #include <deque>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/support/transcript.h"
 
@@ -23,6 +25,7 @@ struct FakeWorld {
     std::optional<std::string> stdinFailure;
     std::deque<clipboard::Result> clipboardTexts;
     std::set<std::string> directories;
+    std::set<std::string> installedFonts;
 
     app::ConsoleInput console{[this]() -> std::expected<std::optional<std::uint8_t>, std::string> {
                                   if (stdinPosition == stdinBytes.size()) {
@@ -49,6 +52,9 @@ struct FakeWorld {
         .processDirectory =
             [this](const std::string& path) { transcript += "[batch " + path + "]\n"; },
         .openWebPage = [this] { transcript += "[web page]\n"; },
+        .isInstalledFontsFolder =
+            [this](const std::string& path) { return installedFonts.contains(path); },
+        .droppedFolders = {},
     };
 
     explicit FakeWorld(std::string input) : stdinBytes(std::move(input)) {
@@ -158,6 +164,53 @@ TEST(ClipboardMode, NewTextsArePathsOncePerPollWithPauseAfterTheRead) {
                                     "[pause]" + batchLines("/fonts"));
     EXPECT_EQ(app::OLDClipboardText, "/fonts");
     EXPECT_EQ(world.stdinPosition, stdinUsed);  // standard input is never read again
+}
+
+// Folders dropped on the program: each processed at start as if typed, between the web page and
+// the mode question; the dialogue then goes on as ever.
+TEST(DroppedFolders, AreProcessedInOrderBeforeTheModeQuestion) {
+    FakeWorld world("n\n/fonts\n");
+    world.directories = {"/fonts", "D:\\My Fonts\\中文 字体", "/b"};
+    world.io.droppedFolders = {"D:\\My Fonts\\中文 字体", "/b"};
+    EXPECT_EQ(app::runDialogue(world.io), 0);
+    EXPECT_EQ(world.transcript,
+              expectedStartUp(kStamp, "[web page]\n" + batchLines("D:\\My Fonts\\中文 字体") +
+                                          batchLines("/b")) +
+                  kPrompt + batchLines("/fonts") + kPrompt + "错误: EOF\n");
+}
+
+TEST(DroppedFolders, AreTheArgumentsOnlyWhenEachIsAFolder) {
+    const std::set<std::string> folders = {"D:\\x", "D:\\My Fonts\\中文 字体", "-size", "30"};
+    const auto isDir = [&](const std::string& path) { return folders.contains(path); };
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> dropped;
+    };
+    const std::vector<Case> cases = {
+        {{"D:\\x", "D:\\My Fonts\\中文 字体"}, {"D:\\x", "D:\\My Fonts\\中文 字体"}},
+        {{"D:\\x"}, {"D:\\x"}},
+        {{}, {}},
+        // Options keep their meaning, even where a folder has an option's name.
+        {{"-size", "30", "D:\\x"}, {}},
+        {{"x", "-size", "30"}, {}},
+        {{"D:\\x", "nowhere"}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::droppedFolders(c.arguments, isDir), c.dropped) << c.arguments.size();
+}
+
+// The folders Windows loads installed fonts from: refused with one line, then the prompt; a
+// folder beside them is processed.
+TEST(InstalledFontsFolders, AreRefusedWithOneLine) {
+    FakeWorld world("n\nC:\\Windows\\Fonts\nC:\\Windows\\Fonts2\n");
+    world.directories = {"C:\\Windows\\Fonts", "C:\\Windows\\Fonts2"};
+    world.installedFonts = {"C:\\Windows\\Fonts"};
+    EXPECT_EQ(app::runDialogue(world.io), 0);
+    EXPECT_EQ(world.transcript,
+              expectedStartUp(kStamp, "[web page]\n") + kPrompt +
+                  "这是 Windows 存放已安装字体的目录，改名会使这些字体无法使用，请重新输入: "
+                  "C:\\Windows\\Fonts\n" +
+                  kPrompt + batchLines("C:\\Windows\\Fonts2") + kPrompt + "错误: EOF\n");
 }
 
 }  // namespace

@@ -174,6 +174,20 @@ TEST(TargetFor, StaysInTheFontsOwnDirectory) {
         EXPECT_EQ(batch::targetFor(c.fontname, c.name), c.target) << c.name;
 }
 
+// Walked from a bare drive ("E:", "E:."), a font's path is "E:a.ttf": it lies in the current
+// folder of drive E:, and so does its target, not in the working folder, which may be on
+// another drive. On POSIX "E:" is an ordinary relative name.
+TEST(TargetFor, AFontOnABareDriveStaysOnThatDrive) {
+    const bool windows = platform::kNativePathStyle == platform::PathStyle::Windows;
+    EXPECT_EQ(batch::targetFor("E:font01.ttf", "Dawn"), windows ? "E:Dawn.ttf" : "Dawn.ttf");
+    EXPECT_EQ(batch::targetFor("e:font01.ttf", "晨光"), windows ? "e:晨光.ttf" : "晨光.ttf");
+    EXPECT_EQ(batch::targetFor(native("E:sub/font01.ttf"), "Dawn"), native("E:sub/Dawn.ttf"));
+    // The row that keeps a font already named so: its name, not "E:" with it, is compared.
+    const batch::NameChoice kept = batch::chooseName("E:Dawn.ttf", {"", "Dawn"});
+    EXPECT_EQ(kept.target, windows ? "E:Dawn.ttf" : "Dawn.ttf");
+    EXPECT_EQ(kept.shown, "Dawn");
+}
+
 // Windows takes CON.ttf, NUL.ttf.jpg and the like for devices: such a name gets no target
 // there, in any letter case. Elsewhere these are ordinary names.
 TEST(TargetFor, RefusesWindowsDeviceNamesOnlyOnWindows) {

@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/read_file.h"
+#include "platform/windows/search_name.h"
 #include "platform/windows/wide.h"
 #include "tests/support/temp_dir.h"
 
@@ -88,6 +89,16 @@ TEST(FileKind, TellsDirectoriesFromFilesAndFailsForMissingPaths) {
     }
     // A wildcard is no pattern here, only an invalid name.
     EXPECT_FALSE(platform::fileKind(tmp / "f*", Links::DontFollow));
+}
+
+// Only the last element can make a search a pattern: the "?" of the "\\?\" form, in which a
+// start folder may be typed, leaves the entry a searchable name.
+TEST(IsSearchableName, LooksForWildcardsInTheLastElementOnly) {
+    for (const wchar_t* name : {L"\\\\?\\D:\\Fonts\\link", L"\\\\?\\UNC\\h\\s\\a.ttf", L"D:\\a?b\\c",
+                                L"\\\\?\\Volume{1b3b1a6e-0000-0000-0000-100000000000}\\x", L"a.ttf"})
+        EXPECT_TRUE(platform::isSearchableName(name)) << name;
+    for (const wchar_t* name : {L"\\\\?\\D:\\Fonts\\f*", L"D:\\a?b", L"\\\\?\\D:\\", L"?", L""})
+        EXPECT_FALSE(platform::isSearchableName(name)) << name;
 }
 
 TEST(IsAlreadyExistsError, CountsTheThreeCodesOfAnExistingEntry) {

@@ -1,6 +1,7 @@
-// Loading a system library where the safe search flags are refused (Windows 7 without
-// KB2533623): by its full path in the system folder. Wine knows the flags, so the rule is
-// tested with a loader that refuses them.
+// Loading a system library: from the system folder only, by the safe search flag where the
+// system has it, by full path where it has not (Windows 7 without KB2533623). Whether it has it
+// is told by kernel32's AddDllDirectory, as Microsoft says; Wine has it, so the older system is
+// played by a fake kernel32 look-up.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/library.h"
 #include "platform/windows/library_loading.h"
 
 namespace {
@@ -28,13 +30,15 @@ struct FakeSystem {
     bool knowsSearchFlags = true;
     std::vector<std::wstring> present;  // what loads
     std::vector<Attempt> attempts;
+    std::vector<std::string> lookedUp;  // in kernel32
     unsigned long error = 0;
 
     platform::LibraryLoader loader() {
         return {
             [this](const std::wstring& name, unsigned long flags) -> void* {
                 attempts.push_back({name, flags});
-                if ((flags & LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) != 0 && !knowsSearchFlags) {
+                // An older system refuses the flags with this code, which says nothing more.
+                if ((flags & LOAD_LIBRARY_SEARCH_SYSTEM32) != 0 && !knowsSearchFlags) {
                     error = ERROR_INVALID_PARAMETER;
                     return nullptr;
                 }
@@ -46,26 +50,29 @@ struct FakeSystem {
             },
             [this] { return error; },
             [] { return std::wstring(L"C:\\Windows\\system32"); },
+            [this](const char* name) {
+                lookedUp.emplace_back(name);
+                return knowsSearchFlags && std::string(name) == "AddDllDirectory";
+            },
         };
     }
 };
 
-TEST(LoadSystemLibrary, UsesTheSafeSearchWhereTheSystemKnowsIt) {
-    FakeSystem system{true, {L"user32.dll"}};
+TEST(LoadSystemLibrary, UsesTheSystemFolderSearchWhereKernel32HasAddDllDirectory) {
+    FakeSystem system{true, {L"user32"}};
     unsigned long error = 0;
-    EXPECT_NE(platform::loadSystemLibrary(system.loader(), L"user32.dll", error), nullptr);
-    EXPECT_EQ(system.attempts,
-              (std::vector<Attempt>{{L"user32.dll", LOAD_LIBRARY_SEARCH_DEFAULT_DIRS}}));
+    EXPECT_NE(platform::loadSystemLibrary(system.loader(), L"user32", error), nullptr);
+    EXPECT_EQ(system.lookedUp, std::vector<std::string>{"AddDllDirectory"});
+    EXPECT_EQ(system.attempts, (std::vector<Attempt>{{L"user32", LOAD_LIBRARY_SEARCH_SYSTEM32}}));
 }
 
-TEST(LoadSystemLibrary, FallsBackToTheSystemFolderWhereTheSearchFlagsAreRefused) {
-    FakeSystem system{false, {L"C:\\Windows\\system32\\user32.dll"}};
+// The flags are never tried there: their refusal is the same code as for any bad argument.
+TEST(LoadSystemLibrary, LoadsByFullPathWhereKernel32LacksAddDllDirectory) {
+    FakeSystem system{false, {L"C:\\Windows\\system32\\user32"}};
     unsigned long error = 0;
-    EXPECT_NE(platform::loadSystemLibrary(system.loader(), L"user32.dll", error), nullptr);
-    EXPECT_EQ(system.attempts,
-              (std::vector<Attempt>{{L"user32.dll", LOAD_LIBRARY_SEARCH_DEFAULT_DIRS},
-                                    {L"C:\\Windows\\system32\\user32.dll",
-                                     LOAD_WITH_ALTERED_SEARCH_PATH}}));
+    EXPECT_NE(platform::loadSystemLibrary(system.loader(), L"user32", error), nullptr);
+    EXPECT_EQ(system.attempts, (std::vector<Attempt>{{L"C:\\Windows\\system32\\user32",
+                                                      LOAD_WITH_ALTERED_SEARCH_PATH}}));
 }
 
 TEST(LoadSystemLibrary, AMissingLibraryFailsWithTheSystemsReasonEitherWay) {
@@ -75,9 +82,23 @@ TEST(LoadSystemLibrary, AMissingLibraryFailsWithTheSystemsReasonEitherWay) {
         EXPECT_EQ(platform::loadSystemLibrary(system.loader(), L"typorin-missing.dll", error),
                   nullptr);
         EXPECT_EQ(error, static_cast<unsigned long>(ERROR_MOD_NOT_FOUND)) << knowsSearchFlags;
-        // Only the refused flags lead to a second try.
-        EXPECT_EQ(system.attempts.size(), knowsSearchFlags ? 1u : 2u);
+        EXPECT_EQ(system.attempts.size(), 1u);
     }
+}
+
+// The running system's look-up, as Wine answers it: kernel32 has the entry point, and the
+// loader finds the libraries the clipboard binds.
+TEST(LoadSystemLibrary, TheRunningSystemHasTheFlagsAndLoadsTheClipboardsLibraries) {
+    EXPECT_TRUE(platform::systemLibraryLoader().kernel32Has("AddDllDirectory"));
+    EXPECT_FALSE(platform::systemLibraryLoader().kernel32Has("TyporinNoSuchEntryPoint"));
+    for (const char* name : {"user32", "kernel32"}) {
+        auto library = platform::loadLibrary(name);
+        ASSERT_TRUE(library) << library.error().text;
+        EXPECT_EQ(library->handle, static_cast<void*>(GetModuleHandleA(name))) << name;
+    }
+    const std::wstring folder = platform::systemFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.back(), L'\\');
 }
 
 }  // namespace

@@ -88,6 +88,24 @@ TEST(LastElement, FollowsTheLastSeparatorOfTheStyle) {
     EXPECT_EQ(platform::lastElement("font01.ttf", PathStyle::Posix), "font01.ttf");
     EXPECT_EQ(platform::lastElement("D:\\Fonts/sub\\晨光.ttf", PathStyle::Windows), "晨光.ttf");
     EXPECT_EQ(platform::lastElement("D:\\Fonts\\sub/a.ttf", PathStyle::Windows), "a.ttf");
+    // A font walked from a bare drive: the drive is no part of its name.
+    EXPECT_EQ(platform::lastElement("D:a.ttf", PathStyle::Windows), "a.ttf");
+    EXPECT_EQ(platform::lastElement("D:a.ttf", PathStyle::Posix), "D:a.ttf");
+}
+
+TEST(DriveOf, IsTheDriveInFrontOfAWindowsPathOnly) {
+    struct Case {
+        PathStyle style;
+        std::string path, drive;
+    };
+    const std::vector<Case> cases = {
+        {PathStyle::Windows, "E:", "E:"},          {PathStyle::Windows, "e:a.ttf", "e:"},
+        {PathStyle::Windows, "E:\\a.ttf", "E:"},   {PathStyle::Windows, "a.ttf", ""},
+        {PathStyle::Windows, "\\\\h\\s\\a", ""},   {PathStyle::Windows, "1:a", ""},
+        {PathStyle::Windows, "\\\\?\\E:\\a", ""}, {PathStyle::Posix, "E:a.ttf", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::driveOf(c.path, c.style), c.drive) << c.path;
 }
 
 }  // namespace

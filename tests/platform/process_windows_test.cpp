@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,10 +39,45 @@ TEST(RunCollectingOutput, AProgramNotOnThePathCannotStart) {
     EXPECT_EQ(result.output, "");
 }
 
-TEST(OpenUrlCommand, HandsTheAddressToCmdStartAfterAnEmptyTitle) {
-    EXPECT_EQ(platform::openUrlCommand("https://example.org/a?b=c"),
-              (std::vector<std::string>{"cmd", "/c", "start", "\"\"",
-                                        "\"https://example.org/a?b=c\""}));
+// cmd by its full path in the system folder, never a cmd.exe from the working folder or PATH;
+// no AutoRun command first (/d), no delayed expansion of "!" (/v:off); an empty title first,
+// since "start" takes its first quoted argument for the window's title.
+TEST(OpenUrlCommand, RunsTheSystemFoldersCmdWithoutAutoRunOrDelayedExpansion) {
+    const std::vector<std::string> command =
+        platform::cmdStartCommand("C:\\Windows\\system32", "https://example.org/a?b=c!d!");
+    EXPECT_EQ(command, (std::vector<std::string>{"C:\\Windows\\system32\\cmd.exe", "/d", "/v:off",
+                                                 "/c", "start", "\"\"",
+                                                 "\"https://example.org/a?b=c!d!\""}));
+    EXPECT_EQ(platform::processCommandLine(command.front(),
+                                           std::span<const std::string>(command).subspan(1)),
+              "C:\\Windows\\system32\\cmd.exe /d /v:off /c start \"\" \"https://example.org/a?b=c!d!\"");
+    // A system folder with a blank in it is quoted as the program's name.
+    EXPECT_EQ(platform::cmdStartCommand("D:\\My Windows\\System32\\", "x").front(),
+              "D:\\My Windows\\System32\\cmd.exe");
+    EXPECT_EQ(platform::processCommandLine("D:\\My Windows\\System32\\cmd.exe", {}),
+              "\"D:\\My Windows\\System32\\cmd.exe\"");
+    // Without a system folder nothing is started, and the failure is one line.
+    EXPECT_EQ(platform::cmdStartCommand("", "x").front(), "");
+    EXPECT_TRUE(platform::runCollectingOutput("", {}).failure);
+
+    // The running system's: its own folder's cmd.exe.
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::vector<std::string> running = platform::openUrlCommand("https://example.org/");
+    std::string expected;
+    for (UINT i = 0; i < length; ++i)
+        expected += static_cast<char>(folder[i]);  // ASCII under Wine and on every Windows
+    EXPECT_EQ(running.front(), expected + "\\cmd.exe");
+    EXPECT_EQ(running.size(), 7u);
+}
+
+// Arguments of other programs are quoted as the C runtime reads them back.
+TEST(ProcessCommandLine, QuotesWhatTheCRuntimeWouldSplitOrUnescape) {
+    const std::vector<std::string> args = {"plain", "two words", "", "say \"hi\"",
+                                           "C:\\my dir\\", "a\\\\b"};
+    EXPECT_EQ(platform::processCommandLine("prog", args),
+              "prog plain \"two words\" \"\" \"say \\\"hi\\\"\" \"C:\\my dir\\\\\" a\\\\b");
 }
 
 // What cmd would read as its own (command separators, redirections, its escape character,

@@ -8,11 +8,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/absolute_path.h"
 #include "platform/append_file.h"
 #include "platform/file.h"
 #include "platform/files.h"
+#include "platform/start_folder.h"
 #include "platform/state_folder.h"
 #include "platform/windows/wide.h"
 #include "tests/support/temp_dir.h"
@@ -123,6 +125,64 @@ TEST(AbsolutePathWindows, ResolvesARelativePathAsTheSystemDoes) {
     EXPECT_EQ(platform::absolutePath("fonts\\a.ttf"), folder + "fonts\\a.ttf");
     EXPECT_EQ(platform::absolutePath("D:\\fonts\\..\\b.ttf"), "D:\\b.ttf");
     EXPECT_EQ(platform::absolutePath("D:/fonts/晨光.ttf"), "D:\\fonts\\晨光.ttf");
+}
+
+// What the journal holds of a start folder and the paths below it reaches the same entries
+// from any working folder, whatever form the folder was given in: the "\\?\" prefix goes only
+// where the shorter path resolves back to the same one.
+TEST(AbsolutePathWindows, KeepsTheLongFormWhereWithoutItAnotherPathWouldBeMeant) {
+    struct Case {
+        std::string start, path, absolute;
+    };
+    const std::vector<Case> cases = {
+        {"\\\\?\\D:\\Fonts", "\\\\?\\D:\\Fonts", "D:\\Fonts"},
+        {"\\\\?\\D:\\Fonts", "\\\\?\\D:\\Fonts\\a.ttf", "D:\\Fonts\\a.ttf"},
+        {"\\\\?\\D:\\Fonts", "\\\\?\\D:\\Fonts\\abc.", "D:\\Fonts\\abc."},
+        // "D:\Fonts." would be D:\Fonts: another folder.
+        {"\\\\?\\D:\\Fonts.", "\\\\?\\D:\\Fonts.", "\\\\?\\D:\\Fonts."},
+        {"\\\\?\\D:\\Fonts.", "\\\\?\\D:\\Fonts.\\a.ttf", "\\\\?\\D:\\Fonts.\\a.ttf"},
+        // Without its prefix a volume's name is a relative path.
+        {"\\\\?\\Volume{6a1e1b2c-0000-0000-0000-100000000000}\\",
+         "\\\\?\\Volume{6a1e1b2c-0000-0000-0000-100000000000}\\",
+         "\\\\?\\Volume{6a1e1b2c-0000-0000-0000-100000000000}\\"},
+        {"\\\\?\\Volume{6a1e1b2c-0000-0000-0000-100000000000}\\",
+         "\\\\?\\Volume{6a1e1b2c-0000-0000-0000-100000000000}\\a.ttf",
+         "\\\\?\\Volume{6a1e1b2c-0000-0000-0000-100000000000}\\a.ttf"},
+        {"\\\\?\\UNC\\host\\share\\f", "\\\\?\\UNC\\host\\share\\f\\a.ttf",
+         "\\\\host\\share\\f\\a.ttf"},
+        {"\\\\?\\UNC\\host\\share\\f ", "\\\\?\\UNC\\host\\share\\f \\a.ttf",
+         "\\\\?\\UNC\\host\\share\\f \\a.ttf"},
+        // The form typed by hand is resolved first, as the walk resolved it.
+        {"D:\\Fonts.", "D:\\Fonts.", "D:\\Fonts"},
+        {"D:\\Fonts.", "D:\\Fonts.\\abc.", "D:\\Fonts\\abc."},
+    };
+    for (const Case& c : cases) {
+        const platform::StartFolder start(c.start);
+        EXPECT_EQ(platform::absolutePath(c.path), c.absolute) << c.start << " | " << c.path;
+    }
+}
+
+// A bare drive is that drive's current folder: the start folder "C:" with "C:\\...\\fonts"
+// current is that folder, and so are the paths the walk forms below it.
+TEST(AbsolutePathWindows, ABareDriveIsItsCurrentFolder) {
+    TempDir tmp;
+    testsupport::makeDirectory(tmp / "fonts");
+    const std::string drive = tmp.path.substr(0, 2);
+    wchar_t old[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, old);
+    ASSERT_TRUE(SetCurrentDirectoryW(platform::widen(tmp / "fonts").c_str()));
+    {
+        const platform::StartFolder start(drive);
+        const auto folder = platform::absolutePath(drive);
+        ASSERT_TRUE(folder) << folder.error().text;
+        // Wine keeps the current folder with its closing "\\", Windows without.
+        EXPECT_EQ(folder->ends_with('\\') ? folder->substr(0, folder->size() - 1) : *folder,
+                  tmp / "fonts");
+        const auto below = platform::absolutePath(drive + "abc.");
+        ASSERT_TRUE(below) << below.error().text;
+        EXPECT_EQ(*below, tmp / "fonts\\abc.");
+    }
+    SetCurrentDirectoryW(old);
 }
 
 }  // namespace

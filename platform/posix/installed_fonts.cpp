@@ -1,0 +1,9 @@
+#include "platform/installed_fonts.h"
+
+namespace platform {
+
+bool isInstalledFontsFolder(const std::string&) {
+    return false;
+}
+
+}  // namespace platform

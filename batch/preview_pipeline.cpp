@@ -27,6 +27,7 @@ PreviewPipeline::PreviewPipeline(unsigned workers, OrderedOutput::Writer out,
       maxQueued_(2 * std::size_t{workers} + 2) {
     hooks_ = PreviewHooks{
         [this](const std::string& path) { waitForWritersOf(path); },
+        [this](const platform::FileIdentity& file) { return waitForWritersOf(file); },
         [this](const std::string& path) { return emptyLater(path); },
         [this](const std::string& path) { waitForUsersOf(path); },
         [this](std::size_t bytes) { return takeBuffer(bytes); },
@@ -53,7 +54,10 @@ void PreviewPipeline::handle(const std::string& fontname) {
     ttfRename(fontname,
               NamingIo{[this, font](std::string_view t) { output_.write(font, Stream::Out, t); },
                        [this, font](std::string_view t) { output_.write(font, Stream::Err, t); },
-                       [this, font](const std::string& path) { preview(path, font); },
+                       [this, font](const std::string& path,
+                                    const std::optional<platform::FileStamp>& known) {
+                           preview(path, font, known);
+                       },
                        journal_});
     output_.letGo(font);
 }
@@ -70,9 +74,10 @@ PreviewIo PreviewPipeline::ioFor(std::size_t font) {
     };
 }
 
-void PreviewPipeline::preview(const std::string& fontname, std::size_t font) {
+void PreviewPipeline::preview(const std::string& fontname, std::size_t font,
+                              const std::optional<platform::FileStamp>& known) {
     const PreviewIo io = ioFor(font);
-    auto job = startPreview(fontname, io, hooks_);
+    auto job = startPreview(fontname, io, hooks_, known);
     if (!job) return;
     if (workers_.empty()) {
         if (!ownWorkspace_) ownWorkspace_ = std::make_unique<PreviewWorkspace>();
@@ -89,7 +94,9 @@ void PreviewPipeline::preview(const std::string& fontname, std::size_t font) {
         if (auto writes = platform::fileIdentity(queued.job.jpgfile))
             queued.uses.push_back(Use{*writes, true});
     }
-    if (queued.job.fontFile) {
+    if (queued.job.fontIdentity) {
+        queued.uses.push_back(Use{*queued.job.fontIdentity, false});
+    } else if (queued.job.fontFile) {
         if (auto reads = platform::fileIdentity(*queued.job.fontFile))
             queued.uses.push_back(Use{*reads, false});
     }
@@ -165,8 +172,15 @@ void PreviewPipeline::waitForWritersOf(const std::string& path) {
     // is done with them, since they are open.
     auto identity = platform::fileIdentity(path);
     if (!identity) return;
+    waitForWritersOf(*identity);
+}
+
+bool PreviewPipeline::waitForWritersOf(const platform::FileIdentity& file) {
+    if (workers_.empty()) return false;
     std::unique_lock lock(mutex_);
-    jobDone_.wait(lock, [&] { return !used(*identity, true); });
+    if (!used(file, true)) return false;
+    jobDone_.wait(lock, [&] { return !used(file, true); });
+    return true;
 }
 
 bool PreviewPipeline::emptyLater(const std::string& path) {

@@ -60,10 +60,16 @@ TEST_P(NamingRows, NameRenameAndPreview) {
     if (c.preview) expectedPreviews.push_back(tmp / *c.preview);
     EXPECT_EQ(seen.previews, expectedPreviews);
     // Alone in its folder, the font is the file at its preview's path, renamed there or named
-    // right already: its stamp is passed on, as the file there has it.
+    // right already: its stamp is passed on, as the file there has it. Where names ignore letter
+    // case, a name right but for its case leads to the same file without a rename; the naming
+    // cannot tell that from another file there and passes nothing on.
     if (c.preview) {
         ASSERT_EQ(seen.stamps.size(), 1u);
-        EXPECT_EQ(seen.stamps[0], platform::fileStamp(tmp / *c.preview).value());
+        const bool sameFileUnrenamed =
+            testsupport::kNamesIgnoreLetterCase && c.after == std::set<std::string>{c.file};
+        if (!sameFileUnrenamed || seen.stamps[0]) {
+            EXPECT_EQ(seen.stamps[0], platform::fileStamp(tmp / *c.preview).value());
+        }
     }
     EXPECT_EQ(batch::text[0], c.line0);
     EXPECT_EQ(batch::textsize[0], c.size0);

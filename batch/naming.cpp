@@ -103,7 +103,10 @@ void ttfRename(const std::string& fontname, const NamingIo& io) {
         io.writeErr("Failed to open font: " + opened.error().text + "\n");
         return;
     }
-    auto fontFile = font::parseFont(std::move(*opened));
+    // One status query tells the parser the file's size and the journal its stamp.
+    const auto taken = platform::fileStamp(*opened);
+    auto fontFile = taken ? font::parseFont(std::move(*opened), taken->size)
+                          : font::parseFont(std::move(*opened));
     if (!fontFile) {
         io.writeErr("Failed to parse font: " + fontFile.error().text + "\n");
         return;
@@ -124,12 +127,15 @@ void ttfRename(const std::string& fontname, const NamingIo& io) {
     // rename keeps.
     std::optional<platform::FileStamp> stamp;
     if (io.journal && !Newfontname.empty()) {
-        if (auto taken = platform::fileStamp(fontFile->file))
+        if (taken)
             stamp = *taken;
         else
             journal::record(io.journal, [&](journal::Journal& j) { return j.fail(taken.error()); },
                             io.writeErr);
     }
+    // The file that the preview will find at Newfontname, where it is the one open here.
+    std::optional<platform::FileStamp> previewed;
+    if (taken && Newfontname == fontname) previewed = *taken;
     // Windows refuses to rename a file that is still open.
     platform::closeFile(fontFile->file);
 
@@ -143,13 +149,18 @@ void ttfRename(const std::string& fontname, const NamingIo& io) {
         }
         if (auto renamed = platform::renameFile(fontname, Newfontname); !renamed)
             io.writeErr("Failed to rename font: " + renamed.error().text + "\n");
+        else if (taken)
+            previewed = *taken;
     }
-    io.makePreview(Newfontname);
+    io.makePreview(Newfontname, previewed);
 }
 
 void ttfRename(const std::string& fontname) {
     static const NamingIo console{platform::writeStdout, platform::writeStderr,
-                                  [](const std::string& path) { SetFontJpg(path); }};
+                                  [](const std::string& path,
+                                     const std::optional<platform::FileStamp>&) {
+                                      SetFontJpg(path);
+                                  }};
     ttfRename(fontname, console);
 }
 

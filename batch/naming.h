@@ -10,6 +10,7 @@
 #include "batch/journal.h"
 #include "font/font_file.h"
 #include "font/name_table.h"
+#include "platform/file_stamp.h"
 
 namespace batch {
 
@@ -17,7 +18,9 @@ namespace batch {
 struct NamingIo {
     std::function<void(std::string_view)> writeOut;  // standard output
     std::function<void(std::string_view)> writeErr;  // standard error
-    std::function<void(const std::string&)> makePreview;
+    // Called with the path to preview and, where the font there is the file that the naming
+    // had open (renamed to it, or named right already), that file's stamp, not to be asked again.
+    std::function<void(const std::string&, const std::optional<platform::FileStamp>&)> makePreview;
     journal::Journal* journal = nullptr;  // records each rename before it is made; none: no record
 };
 

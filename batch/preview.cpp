@@ -72,16 +72,44 @@ void parseOptionsOrEnd(PreviewJob& job, const PreviewIo& io, const PreviewHooks&
 // Opens the font file; the error text to log when it cannot be. What the file holds is read
 // through the open file later, so a file renamed into its place meanwhile (by the naming of a
 // later font) cannot change it.
+// The file is opened before the wait for earlier previews that write it: what it is then comes
+// from the open file (or from the naming, which had it open), not from its path again.
 std::expected<void, std::string> openFont(const std::string& fontname, const PreviewHooks& hooks,
-                                          PreviewJob& job) {
-    hooks.beforeReading(fontname);
+                                          PreviewJob& job,
+                                          const std::optional<platform::FileStamp>& known) {
     auto file = platform::openForReading(fontname);
-    if (!file) return std::unexpected(file.error().text);
+    if (!file) {
+        hooks.beforeReading(fontname);
+        return std::unexpected(file.error().text);
+    }
+    std::optional<platform::FileStamp> stamp = known;
+    if (!stamp) {
+        if (auto taken = platform::fileStamp(*file)) stamp = *taken;
+    }
     job.fontSize = 0;
-    if (auto size = platform::fileSize(*file))
-        job.fontSize = static_cast<std::size_t>(std::min<std::uint64_t>(*size, kMaxFontFileBytes));
+    if (stamp) {
+        job.fontSize =
+            static_cast<std::size_t>(std::min<std::uint64_t>(stamp->size, kMaxFontFileBytes));
+        job.fontIdentity = platform::fileIdentity(*file, *stamp);
+        // Should it have had to wait, the size is still a good guess: the read goes on to the end.
+        hooks.beforeReadingFile(*job.fontIdentity);
+    } else {
+        hooks.beforeReading(fontname);
+    }
     job.fontFile = std::move(*file);
     return {};
+}
+
+// Reads the overlay from the open "badge.png", once earlier previews that write it are done.
+void readBadge(PreviewJob& job, const platform::File& badge, const PreviewHooks& hooks) {
+    auto stamp = platform::fileStamp(badge);
+    if (!stamp) {
+        hooks.beforeReading(badge.path);
+    } else if (hooks.beforeReadingFile(platform::fileIdentity(badge, *stamp))) {
+        stamp = platform::fileStamp(badge);  // written meanwhile
+    }
+    if (auto overlay = image::readOverlay(badge, stamp ? &*stamp : nullptr))
+        job.overlay = std::move(*overlay);
 }
 
 // The whole font file into `bytes`, and the file closed; the error text to log when it cannot
@@ -161,6 +189,7 @@ void writePicture(platform::File& file, const std::string& jpgfile, const image:
 
 const PreviewHooks kOneAtATime{
     [](const std::string&) {},
+    [](const platform::FileIdentity&) { return false; },
     [](const std::string&) { return false; },
     [](const std::string&) {},
     [](std::size_t bytes) {
@@ -200,43 +229,28 @@ void drawAndWrite(PreviewJob& job, platform::ByteBuffer& bytes, const PreviewIo&
 
 }  // namespace
 
-namespace {
-
-// The badge of the working folder; where that folder has none, the one beside the program (a
-// program started by a drop or from a shortcut may have another working folder). When neither
-// can be had, the working folder's failure is the one told.
-std::expected<std::optional<image::Image>, platform::Error> readBadge(const PreviewHooks& hooks) {
-    hooks.beforeReading("badge.png");
-    auto overlay = image::readOverlay("badge.png");
-    if (overlay || !platform::isNotFoundError(overlay.error())) return overlay;
-    const std::optional<std::string> folder = platform::programFolder();
-    if (!folder) return overlay;
-    const std::string beside = platform::joinPath(*folder, "badge.png");
-    hooks.beforeReading(beside);
-    auto besideProgram = image::readOverlay(beside);
-    return besideProgram ? besideProgram : overlay;
-}
-
-}  // namespace
-
 std::optional<PreviewJob> startPreview(const std::string& fontname, const PreviewIo& io,
-                                       const PreviewHooks& hooks) {
+                                       const PreviewHooks& hooks,
+                                       const std::optional<platform::FileStamp>& font) {
     PreviewJob job;
     job.jpgfile = fontname + ".jpg";
     // Recorded before the file is created or emptied, here or by finishPreview: whether it is
     // the batch's own. What cannot be examined cannot be created either.
+    // A preview file found missing here is none that an earlier preview writes: the hooks need
+    // not look for it again.
+    bool missing = false;
     journal::record(
         io.journal,
         [&](journal::Journal& j) {
-            const bool existed =
-                platform::fileKind(job.jpgfile, platform::Links::DontFollow).has_value();
-            return j.previewOpening(job.jpgfile, existed);
+            const auto kind = platform::fileKind(job.jpgfile, platform::Links::DontFollow);
+            missing = !kind && platform::isNotFoundError(kind.error());
+            return j.previewOpening(job.jpgfile, kind.has_value());
         },
         io.writeErr);
     // The preview file exists, empty, from here on; it gets its content only at the end. Where
     // an earlier preview is still being written into it, it is emptied after that, and the
     // lines of the steps up to then follow its own.
-    job.createLater = hooks.emptyLater(job.jpgfile);
+    job.createLater = !missing && hooks.emptyLater(job.jpgfile);
     if (!job.createLater) createPreviewFile(job, io);
     const auto writeOut = [&](const std::string& line) {
         if (job.createLater)
@@ -245,15 +259,28 @@ std::optional<PreviewJob> startPreview(const std::string& fontname, const Previe
             io.writeOut(line);
     };
 
-    if (auto overlay = readBadge(hooks))
-        job.overlay = std::move(*overlay);
-    else
-        writeOut(overlay.error().text + "\n");
+    // Opened at every preview, so that a badge that is gone or closed to us is reported each time.
+    // Where the working folder has none, the one beside the program (a program started by a drop
+    // or from a shortcut may have another working folder); when neither can be had, the working
+    // folder's failure is the one told.
+    auto badge = platform::openForReading("badge.png");
+    if (!badge && platform::isNotFoundError(badge.error())) {
+        if (const std::optional<std::string> folder = platform::programFolder()) {
+            auto beside = platform::openForReading(platform::joinPath(*folder, "badge.png"));
+            if (beside) badge = std::move(beside);
+        }
+    }
+    if (badge) {
+        readBadge(job, *badge, hooks);
+    } else {
+        hooks.beforeReading("badge.png");
+        writeOut(badge.error().text + "\n");
+    }
 
     parseOptionsOrEnd(job, io, hooks);
     job.settings = currentSettings();
 
-    if (auto opened = openFont(fontname, hooks, job); !opened) {
+    if (auto opened = openFont(fontname, hooks, job, font); !opened) {
         // Nothing is left to draw, but a preview file to empty and lines to let out.
         if (job.createLater) hooks.beforeEmptying(job.jpgfile);
         createHeldPreviewFile(job, io);

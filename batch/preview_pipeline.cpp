@@ -12,7 +12,9 @@ namespace batch {
 
 namespace {
 
-// Font memory beyond twice the largest font, so that small fonts never wait for each other.
+// Font memory beyond the largest font, so that small fonts never wait for each other; a font
+// as large as the largest waits for it instead, which keeps the batch's peak memory near one
+// large font rather than two.
 constexpr std::size_t kSpareBytes = 8u << 20;
 
 }  // namespace
@@ -27,6 +29,7 @@ PreviewPipeline::PreviewPipeline(unsigned workers, OrderedOutput::Writer out,
       maxQueued_(2 * std::size_t{workers} + 2) {
     hooks_ = PreviewHooks{
         [this](const std::string& path) { waitForWritersOf(path); },
+        [this](const platform::FileIdentity& file) { return waitForWritersOf(file); },
         [this](const std::string& path) { return emptyLater(path); },
         [this](const std::string& path) { waitForUsersOf(path); },
         [this](std::size_t bytes) { return takeBuffer(bytes); },
@@ -53,7 +56,10 @@ void PreviewPipeline::handle(const std::string& fontname) {
     ttfRename(fontname,
               NamingIo{[this, font](std::string_view t) { output_.write(font, Stream::Out, t); },
                        [this, font](std::string_view t) { output_.write(font, Stream::Err, t); },
-                       [this, font](const std::string& path) { preview(path, font); },
+                       [this, font](const std::string& path,
+                                    const std::optional<platform::FileStamp>& known) {
+                           preview(path, font, known);
+                       },
                        journal_});
     output_.letGo(font);
 }
@@ -70,9 +76,10 @@ PreviewIo PreviewPipeline::ioFor(std::size_t font) {
     };
 }
 
-void PreviewPipeline::preview(const std::string& fontname, std::size_t font) {
+void PreviewPipeline::preview(const std::string& fontname, std::size_t font,
+                              const std::optional<platform::FileStamp>& known) {
     const PreviewIo io = ioFor(font);
-    auto job = startPreview(fontname, io, hooks_);
+    auto job = startPreview(fontname, io, hooks_, known);
     if (!job) return;
     if (workers_.empty()) {
         if (!ownWorkspace_) ownWorkspace_ = std::make_unique<PreviewWorkspace>();
@@ -89,7 +96,9 @@ void PreviewPipeline::preview(const std::string& fontname, std::size_t font) {
         if (auto writes = platform::fileIdentity(queued.job.jpgfile))
             queued.uses.push_back(Use{*writes, true});
     }
-    if (queued.job.fontFile) {
+    if (queued.job.fontIdentity) {
+        queued.uses.push_back(Use{*queued.job.fontIdentity, false});
+    } else if (queued.job.fontFile) {
         if (auto reads = platform::fileIdentity(*queued.job.fontFile))
             queued.uses.push_back(Use{*reads, false});
     }
@@ -165,8 +174,15 @@ void PreviewPipeline::waitForWritersOf(const std::string& path) {
     // is done with them, since they are open.
     auto identity = platform::fileIdentity(path);
     if (!identity) return;
+    waitForWritersOf(*identity);
+}
+
+bool PreviewPipeline::waitForWritersOf(const platform::FileIdentity& file) {
+    if (workers_.empty()) return false;
     std::unique_lock lock(mutex_);
-    jobDone_.wait(lock, [&] { return !used(*identity, true); });
+    if (!used(file, true)) return false;
+    jobDone_.wait(lock, [&] { return !used(file, true); });
+    return true;
 }
 
 bool PreviewPipeline::emptyLater(const std::string& path) {
@@ -196,7 +212,7 @@ void PreviewPipeline::waitForUsersOf(const std::string& path) {
 platform::ByteBuffer PreviewPipeline::takeBuffer(std::size_t bytes) {
     std::unique_lock lock(mutex_);
     largestFont_ = std::max(largestFont_, bytes);
-    const std::size_t budget = 2 * largestFont_ + kSpareBytes;
+    const std::size_t budget = largestFont_ + kSpareBytes;
     for (;;) {
         // The smallest spare buffer that holds the font.
         auto fits = spare_.end();

@@ -63,7 +63,8 @@ class PreviewPipeline {
     };
 
     PreviewIo ioFor(std::size_t font);
-    void preview(const std::string& fontname, std::size_t font);
+    void preview(const std::string& fontname, std::size_t font,
+                 const std::optional<platform::FileStamp>& known);
     void work();
     // The first queued preview that may start: one that empties its file itself only once no
     // earlier preview uses that file. queue_.end() when there is none.
@@ -71,6 +72,8 @@ class PreviewPipeline {
     void finished(const Queued& done);
     bool used(const platform::FileIdentity& file, bool byWriters) const;
     void waitForWritersOf(const std::string& path);
+    // The same for an open file; true when it waited.
+    bool waitForWritersOf(const platform::FileIdentity& file);
     bool emptyLater(const std::string& path);
     void waitForUsersOf(const std::string& path);
     platform::ByteBuffer takeBuffer(std::size_t bytes);

@@ -12,6 +12,8 @@
 #include "image/image.h"
 #include "image/png_write.h"
 #include "platform/file.h"
+#include "platform/file_identity.h"
+#include "platform/file_stamp.h"
 #include "platform/byte_buffer.h"
 
 namespace batch {
@@ -43,6 +45,8 @@ struct PreviewJob {
     std::optional<image::Image> overlay;
     std::optional<platform::File> fontFile;  // open until the font is read
     std::size_t fontSize = 0;                // its size when it was opened
+    // Which file it is, where that is known already (none: ask the open file).
+    std::optional<platform::FileIdentity> fontIdentity;
     PreviewSettings settings;
 };
 
@@ -58,6 +62,9 @@ struct PreviewWorkspace {
 struct PreviewHooks {
     // Called with a path before the preview reads the file there.
     std::function<void(const std::string& path)> beforeReading;
+    // The same for a file open already, known by its identity: true when it had to wait, so
+    // that what was asked of the file before may have changed.
+    std::function<bool(const platform::FileIdentity& file)> beforeReadingFile;
     // Called with the preview file's path before it is emptied: true when it must be emptied
     // later, by finishPreview, since earlier previews still write into it.
     std::function<bool(const std::string& path)> emptyLater;
@@ -77,8 +84,10 @@ struct PreviewHooks {
 
 // Steps 1 to 7 of SetFontJpg, the font's file opened but not yet read: nullopt when the preview
 // ends there, its failure reported.
+// `font`, when given, is the stamp of the file at `fontname`, taken by the naming a moment ago.
 std::optional<PreviewJob> startPreview(const std::string& fontname, const PreviewIo& io,
-                                       const PreviewHooks& hooks);
+                                       const PreviewHooks& hooks,
+                                       const std::optional<platform::FileStamp>& font = {});
 
 // The rest of SetFontJpg: the font read into a buffer from the hooks, parsed and drawn, the
 // overlay pasted, the picture written and the files closed. A picture that cannot be written

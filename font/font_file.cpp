@@ -147,6 +147,10 @@ std::expected<std::vector<std::uint8_t>, platform::Error> inflateTable(
 std::expected<FontFile, platform::Error> parseFont(platform::File file) {
     auto size = platform::fileSize(file);
     if (!size) return std::unexpected(size.error());
+    return parseFont(std::move(file), *size);
+}
+
+std::expected<FontFile, platform::Error> parseFont(platform::File file, std::uint64_t size) {
     // One read brings the signature and the longest header with it.
     std::array<std::uint8_t, kWoffShape.headerSize> start{};
     auto got = platform::readAt(file, 0, start);
@@ -162,7 +166,7 @@ std::expected<FontFile, platform::Error> parseFont(platform::File file) {
     } else if (signature == tag("wOFF")) {
         layout = Layout::Woff;
     } else if (signature == tag("wOF2")) {
-        return parseWoff2File(std::move(file), *size);
+        return parseWoff2File(std::move(file), size);
     } else {
         return failure("unsupported font format");
     }
@@ -174,7 +178,7 @@ std::expected<FontFile, platform::Error> parseFont(platform::File file) {
     font.layout = layout;
     font.tables = std::move(*tables);
     font.file = std::move(file);
-    font.fileSize = *size;
+    font.fileSize = size;
     return font;
 }
 

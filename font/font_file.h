@@ -37,6 +37,9 @@ inline constexpr std::uint64_t kMaxTableBytes = 256u << 20;
 // decompressing its font data). Takes the file over; failures carry the reader's texts.
 std::expected<FontFile, platform::Error> parseFont(platform::File file);
 
+// The same for a file whose size the caller has just asked the system for.
+std::expected<FontFile, platform::Error> parseFont(platform::File file, std::uint64_t size);
+
 // The bytes of the table with `tag`, or nullopt when the font has none.
 std::expected<std::optional<std::vector<std::uint8_t>>, platform::Error> readTable(
     const FontFile& font, std::uint32_t tag);

@@ -38,13 +38,25 @@ std::expected<std::optional<Image>, platform::Error> readOverlay(const std::stri
     // Opened at every call, so that a file that is gone or closed to us is reported each time.
     auto file = platform::openForReading(path);
     if (!file) return std::unexpected(file.error());
-    auto stamp = platform::fileStamp(*file);
+    const auto stamp = platform::fileStamp(*file);
+    return readOverlay(*file, stamp ? &*stamp : nullptr);
+}
+
+std::optional<Image> readOverlay(const platform::File& file, const platform::FileStamp* stamp) {
     if (stamp) {
         if (auto image = keptFor(*stamp)) return image;
     }
 
     platform::ByteBuffer bytes;
-    if (!platform::readWholeFile(*file, kMaxOverlayFileBytes, bytes)) return std::optional<Image>();
+    // Its size is in the stamp: read in one go without asking for it again.
+    const bool read = stamp ? platform::readWholeFile(
+                                  file, kMaxOverlayFileBytes,
+                                  static_cast<std::size_t>(std::min<std::uint64_t>(
+                                      stamp->size, kMaxOverlayFileBytes)),
+                                  bytes)
+                                  .has_value()
+                            : platform::readWholeFile(file, kMaxOverlayFileBytes, bytes).has_value();
+    if (!read) return std::optional<Image>();
     auto decoded = decodePng(bytes);
     if (!decoded) return std::optional<Image>();
     // The row pass makes an intermediate image of kOverlaySize × the source height; a tall,

@@ -21,6 +21,17 @@ Filter chooseFilter(std::span<const std::uint8_t> row, std::span<const std::uint
 Filter filterRow(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
                  int bpp, std::span<std::uint8_t> out, std::span<std::uint8_t> spare);
 
+// filterRow compiled for one kind of processor.
+struct FilterRowVersion {
+    const char* name;
+    Filter (*run)(std::span<const std::uint8_t> row, std::span<const std::uint8_t> previous,
+                  int bpp, std::span<std::uint8_t> out, std::span<std::uint8_t> spare);
+};
+
+// The versions of filterRow that this processor can run, the baseline first and the one that
+// filterRow runs last. The processor is asked once, at the first call.
+std::span<const FilterRowVersion> filterRowVersions();
+
 // Writes `row` filtered with `filter` to `out`, which is as long as `row`.
 void applyFilter(Filter filter, std::span<const std::uint8_t> row,
                  std::span<const std::uint8_t> previous, int bpp, std::span<std::uint8_t> out);

@@ -28,11 +28,15 @@ std::expected<std::span<const std::uint8_t>, std::string> PngWorkspace::deflate(
     if (!compressor_)
         return std::unexpected("libdeflate: no compressor for level " + std::to_string(level));
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, data.size());
-    if (stream_.size() < bound) stream_.resize(bound);
+    if (streamCapacity_ < bound) {
+        stream_.reset();
+        stream_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+        streamCapacity_ = bound;
+    }
     const std::size_t length =
-        libdeflate_zlib_compress(compressor_, data.data(), data.size(), stream_.data(), bound);
+        libdeflate_zlib_compress(compressor_, data.data(), data.size(), stream_.get(), bound);
     if (length == 0) return std::unexpected(std::string("libdeflate: compression failed"));
-    return std::span<const std::uint8_t>(stream_).first(length);
+    return std::span<const std::uint8_t>(stream_.get(), length);
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> libdeflateDeflate(

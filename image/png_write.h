@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,8 +37,10 @@ class PngWorkspace {
   private:
     int level_ = -1;
     libdeflate_compressor* compressor_ = nullptr;
-    // Of the stream's buffer only the part written is ever touched.
-    platform::ByteBuffer stream_;
+    // Of the stream's buffer only the part written is ever touched: some hundred kilobytes of
+    // a bound of megabytes. Plain heap memory in small pages, so that the rest costs nothing.
+    std::unique_ptr<std::uint8_t[]> stream_;
+    std::size_t streamCapacity_ = 0;
 };
 
 // Turns bytes into one zlib stream at a compression level (0 to 9). The PNG writer takes it

@@ -6,6 +6,7 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/file_stamp.h"
 
 namespace platform {
 
@@ -33,5 +34,8 @@ std::expected<FileIdentity, Error> fileIdentity(const std::string& path);
 // The identity of an open file, without looking its path up again. Error text
 // "read <path>: <reason>".
 std::expected<FileIdentity, Error> fileIdentity(const File& file);
+
+// The identity of an open file whose stamp has been taken already: nothing is asked again.
+FileIdentity fileIdentity(const File& file, const FileStamp& stamp);
 
 }  // namespace platform

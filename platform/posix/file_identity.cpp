@@ -23,7 +23,11 @@ std::expected<FileIdentity, Error> fileIdentity(const std::string& path) {
 std::expected<FileIdentity, Error> fileIdentity(const File& file) {
     auto stamp = fileStamp(file);
     if (!stamp) return std::unexpected(stamp.error());
-    return FileIdentity{stamp->device, stamp->file, stamp->fileHigh, {}};
+    return fileIdentity(file, *stamp);
+}
+
+FileIdentity fileIdentity(const File&, const FileStamp& stamp) {
+    return FileIdentity{stamp.device, stamp.file, stamp.fileHigh, {}};
 }
 
 }  // namespace platform

@@ -29,7 +29,11 @@ std::expected<FileIdentity, Error> fileIdentity(const std::string& path) {
 std::expected<FileIdentity, Error> fileIdentity(const File& file) {
     auto stamp = fileStamp(file);
     if (!stamp) return std::unexpected(stamp.error());
-    return FileIdentity{stamp->device, stamp->file, stamp->fileHigh, identityPath(file.path)};
+    return fileIdentity(file, *stamp);
+}
+
+FileIdentity fileIdentity(const File& file, const FileStamp& stamp) {
+    return FileIdentity{stamp.device, stamp.file, stamp.fileHigh, identityPath(file.path)};
 }
 
 }  // namespace platform

@@ -43,7 +43,7 @@ std::string processAll(const std::vector<std::string>& paths) {
     const batch::NamingIo namingIo{
         [&](std::string_view s) { transcript += "out: " + std::string(s); },
         [&](std::string_view s) { transcript += "err: " + std::string(s); },
-        [&](const std::string& path) { batch::SetFontJpg(path, previewIo); },
+        [&](const std::string& path, const auto&) { batch::SetFontJpg(path, previewIo); },
     };
     for (const std::string& path : paths) batch::ttfRename(path, namingIo);
     return transcript;

@@ -4,11 +4,13 @@
 // declare given names.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/naming.h"
 #include "batch/preview_text.h"
+#include "platform/file_stamp.h"
 #include "tests/support/font_builder.h"
 
 namespace namingtest {
@@ -18,6 +20,8 @@ struct Observed {
     std::string out;
     std::string err;
     std::vector<std::string> previews;
+    // With each preview, the stamp that the naming passed on for the font there.
+    std::vector<std::optional<platform::FileStamp>> stamps;
 };
 
 inline Observed nameFont(const std::string& path) {
@@ -25,7 +29,10 @@ inline Observed nameFont(const std::string& path) {
     const batch::NamingIo io{
         [&](std::string_view s) { seen.out += s; },
         [&](std::string_view s) { seen.err += s; },
-        [&](const std::string& p) { seen.previews.push_back(p); },
+        [&](const std::string& p, const std::optional<platform::FileStamp>& stamp) {
+            seen.previews.push_back(p);
+            seen.stamps.push_back(stamp);
+        },
     };
     batch::ttfRename(path, io);
     return seen;

@@ -59,6 +59,18 @@ TEST_P(NamingRows, NameRenameAndPreview) {
     std::vector<std::string> expectedPreviews;
     if (c.preview) expectedPreviews.push_back(tmp / *c.preview);
     EXPECT_EQ(seen.previews, expectedPreviews);
+    // Alone in its folder, the font is the file at its preview's path, renamed there or named
+    // right already: its stamp is passed on, as the file there has it. Where names ignore letter
+    // case, a name right but for its case leads to the same file without a rename; the naming
+    // cannot tell that from another file there and passes nothing on.
+    if (c.preview) {
+        ASSERT_EQ(seen.stamps.size(), 1u);
+        const bool sameFileUnrenamed =
+            testsupport::kNamesIgnoreLetterCase && c.after == std::set<std::string>{c.file};
+        if (!sameFileUnrenamed || seen.stamps[0]) {
+            EXPECT_EQ(seen.stamps[0], platform::fileStamp(tmp / *c.preview).value());
+        }
+    }
     EXPECT_EQ(batch::text[0], c.line0);
     EXPECT_EQ(batch::textsize[0], c.size0);
     // The font's bytes are never lost, whatever its name now is.
@@ -213,6 +225,11 @@ TEST_F(TtfRename, RegularAndBoldOfOneFamilyKeepTheSecondName) {
 
     EXPECT_EQ(first.previews, std::vector<std::string>{tmp / "Dawn.ttf"});
     EXPECT_EQ(second.previews, std::vector<std::string>{tmp / "Dawn.ttf"});
+    // The first was renamed there: what the naming knew of it is passed on. The second was
+    // not: the file at its preview's path is another, of which the naming knows nothing.
+    ASSERT_EQ(first.stamps.size(), 1u);
+    EXPECT_EQ(first.stamps[0], platform::fileStamp(tmp / "Dawn.ttf").value());
+    EXPECT_EQ(second.stamps, std::vector<std::optional<platform::FileStamp>>{std::nullopt});
     EXPECT_EQ(second.err, "");
     EXPECT_EQ(namesIn(tmp.path), (std::set<std::string>{"Dawn.ttf", "Dawn-Regular.ttf"}));
     EXPECT_EQ(testsupport::readFile(tmp / "Dawn.ttf"), testsupport::textOf(bold));
@@ -235,6 +252,7 @@ TEST_F(TtfRename, NeverReplacesAnotherFileAtTheTarget) {
     const Observed seen = nameFont(tmp / "font01.ttf");
     EXPECT_EQ(seen.err, "");
     EXPECT_EQ(seen.previews, std::vector<std::string>{tmp / "Dawn.ttf"});
+    EXPECT_EQ(seen.stamps, std::vector<std::optional<platform::FileStamp>>{std::nullopt});
     EXPECT_EQ(testsupport::readFile(tmp / "Dawn.ttf"), "someone else's file");
     EXPECT_EQ(testsupport::readFile(tmp / "font01.ttf"), testsupport::textOf(kEnglishOnly));
 }

@@ -3,9 +3,8 @@
 // and writing the PNG file. Each font is copied into a folder of its own, with the repository's
 // badge.png beside it, which becomes the working directory while the benchmarks run.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -39,26 +38,44 @@ const RealFont kSungti{"/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf",
 
 constexpr std::size_t kMaxFontBytes = std::size_t{1} << 30;
 
+// The folder the program started in: the paths above and the source folder's are taken from
+// there, also on Windows, where "/usr/..." lies on the current folder's drive.
+const fs::path startFolder = fs::current_path();
+
+fs::path fromStart(const char* path) {
+    return startFolder / path;
+}
+
 // The folder that every benchmark works in, made once and removed at the end.
 const fs::path& workFolder() {
     static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "typorin-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        fs::copy_file(TYPORIN_SOURCE_DIR "/badge.png", fs::path(pattern) / "badge.png");
-        fs::current_path(pattern);
-        return fs::path(pattern);
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (int attempt = 0;; ++attempt) {
+            const fs::path made = fs::temp_directory_path() /
+                                  ("typorin-bench-" + std::to_string(now) + "-" +
+                                   std::to_string(attempt));
+            if (fs::create_directory(made)) {
+                fs::copy_file(fromStart(TYPORIN_SOURCE_DIR "/badge.png"), made / "badge.png");
+                fs::current_path(made);
+                return made;
+            }
+        }
     }();
     return folder;
 }
 
 // The font copied into the work folder under its new name, with line 0 of the preview text
 // table set as the naming step sets it; gives the copy's path.
+// Paths are UTF-8, as the program's own are, also where the system's code page is another.
 std::string prepare(const RealFont& font) {
-    const fs::path copy = workFolder() / (std::string(font.name) + ".ttf");
-    if (!fs::exists(copy)) fs::copy_file(font.file, copy);
+    const std::string name = std::string(font.name) + ".ttf";
+    const fs::path copy =
+        workFolder() / std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size());
+    if (!fs::exists(copy)) fs::copy_file(fromStart(font.file), copy);
     batch::text[0] = font.name;
     batch::textsize[0] = batch::text[0].size() > 24 ? 60 : 120;
-    return copy.string();
+    const std::u8string path = copy.u8string();
+    return std::string(reinterpret_cast<const char*>(path.data()), path.size());
 }
 
 // One font as the batch handles it on one processor: named (it has its name already), then its
@@ -68,7 +85,9 @@ void WholePreview(benchmark::State& state, const RealFont& realFont) {
     batch::PreviewPipeline batch(0, [](std::string_view) {}, [](std::string_view) {});
     for (auto _ : state)
         batch.handle(path);
-    state.counters["preview_bytes"] = static_cast<double>(fs::file_size(path + ".jpg"));
+    const std::string jpg = path + ".jpg";
+    state.counters["preview_bytes"] = static_cast<double>(
+        fs::file_size(std::u8string(reinterpret_cast<const char8_t*>(jpg.data()), jpg.size())));
 }
 
 void ReadFontFile(benchmark::State& state, const RealFont& realFont) {

@@ -116,7 +116,7 @@ TEST_F(Preview, TheNameIsDrawnAt120PointsUpTo24BytesAndAt60Beyond) {
                 [&](std::string_view text) { run.logged.emplace_back(text); }};
             batch::ttfRename(fresh / "font.ttf",
                              batch::NamingIo{[](std::string_view) {}, [](std::string_view) {},
-                                             [&](const std::string& path) {
+                                             [&](const std::string& path, const auto&) {
                                                  batch::SetFontJpg(path, previewIo);
                                              }});
         }

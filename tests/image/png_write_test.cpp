@@ -319,11 +319,19 @@ TEST(ChooseFilter, AgreesWithTheRuleOnRowsOfEveryLengthAndKindTiesIncluded) {
                     ASSERT_EQ(image::chooseFilter(row, previous, static_cast<int>(bpp)), want)
                         << "bpp " << bpp << ", " << pixels << " pixels, kind " << kind;
                     // Choosing and filtering in one pass gives the same filter and its bytes,
-                    // whichever of the two rows the winner was written to.
+                    // whichever of the two rows the winner was written to, in every version
+                    // this processor runs and in the one picked.
                     std::vector<std::uint8_t> out(row.size()), spare(row.size());
                     ASSERT_EQ(image::filterRow(row, previous, static_cast<int>(bpp), out, spare),
                               want);
                     ASSERT_EQ(out, filteredByRule(want, row, previous, bpp));
+                    for (const image::FilterRowVersion& version : image::filterRowVersions()) {
+                        std::fill(out.begin(), out.end(), 0x5a);
+                        ASSERT_EQ(version.run(row, previous, static_cast<int>(bpp), out, spare),
+                                  want)
+                            << version.name;
+                        ASSERT_EQ(out, filteredByRule(want, row, previous, bpp)) << version.name;
+                    }
                     ++checked;
                     const long runnerUp = [&] {
                         long next = LONG_MAX;
@@ -342,6 +350,19 @@ TEST(ChooseFilter, AgreesWithTheRuleOnRowsOfEveryLengthAndKindTiesIncluded) {
     EXPECT_EQ(checked, 6 * 11 * 5 * 4);
     EXPECT_GT(ties, 100);
     EXPECT_GT(closeCalls, 10);
+}
+
+TEST(ChooseFilter, TheAvx2VersionRunsWhereverTheProcessorHasIt) {
+    const auto versions = image::filterRowVersions();
+    ASSERT_FALSE(versions.empty());
+    EXPECT_STREQ(versions.front().name, "baseline");
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // The compiler's own reading of the processor, against ours.
+    __builtin_cpu_init();
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    EXPECT_EQ(versions.size(), avx2 ? 2u : 1u);
+    EXPECT_STREQ(versions.back().name, avx2 ? "avx2" : "baseline");
+#endif
 }
 
 TEST(IsOpaque, OneTranslucentPixelAnywhereMakesTheCanvasTranslucent) {

@@ -34,4 +34,8 @@ std::expected<FileIdentity, Error> fileIdentity(const std::string& path);
 // "read <path>: <reason>".
 std::expected<FileIdentity, Error> fileIdentity(const File& file);
 
+// What names one file in a folder listing: on Windows `path` in upper case, as names that differ
+// only in letter case are one file there; elsewhere `path` itself.
+std::string nameKey(const std::string& path);
+
 }  // namespace platform

@@ -26,4 +26,6 @@ std::expected<FileIdentity, Error> fileIdentity(const File& file) {
     return FileIdentity{stamp->device, stamp->file, stamp->fileHigh, {}};
 }
 
+std::string nameKey(const std::string& path) { return path; }
+
 }  // namespace platform

@@ -32,4 +32,6 @@ std::expected<FileIdentity, Error> fileIdentity(const File& file) {
     return FileIdentity{stamp->device, stamp->file, stamp->fileHigh, identityPath(file.path)};
 }
 
+std::string nameKey(const std::string& path) { return identityPath(path); }
+
 }  // namespace platform

@@ -26,7 +26,10 @@ struct PlayedBatch {
     std::string text = std::string(journal::header) + "\n" +
                        journal::encode(journal::Start{"2026-12-16 09:05:07", fonts, "1.0.0"});
 
-    PlayedBatch() { std::filesystem::create_directories(journalFolder); }
+    PlayedBatch() {
+        std::filesystem::create_directories(journalFolder);
+        std::filesystem::create_directories(fonts);
+    }
 
     void record(const journal::Record& r) { text += journal::encode(r); }
 

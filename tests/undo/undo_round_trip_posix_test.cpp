@@ -124,7 +124,8 @@ TEST(UndoRoundTrip, EveryRenameAndNewPreviewIsUndoneAfterABatchKilledBetweenAnyT
         {"", "b/broken.ttf"},
         {kDejaVu + "DejaVuSerif.ttf", "DejaVu Serif.ttf"},
     };
-    // The journal's writes of a whole batch: the header with the start, the records, the end.
+    // The journal's writes of a whole batch: the header with the start and the origin, the
+    // records, the end.
     std::size_t writes = 0;
     {
         const Tree whole(placed);
@@ -132,7 +133,7 @@ TEST(UndoRoundTrip, EveryRenameAndNewPreviewIsUndoneAfterABatchKilledBetweenAnyT
         for (const auto& entry :
              std::filesystem::directory_iterator(whole.work / "state/typorin/journal")) {
             const std::string text = testsupport::readFile(testsupport::utf8Of(entry.path()));
-            writes = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
+            writes = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 2;
         }
         ASSERT_GT(writes, 10u);
     }

@@ -177,7 +177,7 @@ TEST_P(JournalRecording, EveryRenameAndPreviewFileIsRecordedAndTheOutputIsUnchan
             contents[f->path] = f->content;
         }
     }
-    for (const std::string& file : {"a/Beta.ttf.jpg", "a/Alpha.ttf.jpg", "b/Fam.ttf.jpg",
+    for (const std::string file : {"a/Beta.ttf.jpg", "a/Alpha.ttf.jpg", "b/Fam.ttf.jpg",
                                      "c/晨光.ttf.jpg", "a/Alpha.ttf", "b/Fam.ttf", "c/晨光.ttf"})
         EXPECT_EQ(contents[root + "/" + file], contentOf(run.files.at(file))) << file;
     // Beta.ttf kept its name: no content is kept for it. Broken.ttf could not be drawn, but its

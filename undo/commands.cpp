@@ -83,22 +83,22 @@ class JournalAppender {
     std::optional<std::string> failure_;
 };
 
-// Why the batch's folder cannot be worked in now, as one line; empty when it can. Without
-// `moved`, the folder must also be the very folder the batch walked.
+// Why the batch's folder cannot be worked in now, as one line that ends the run; empty when it
+// can. Without `moved`, the folder must also be the very folder the batch walked.
 std::string whyNotFolder(const std::string& root, const ReadJournal& read, bool moved) {
     auto kind = platform::fileKind(root, platform::Links::Follow);
     if (!kind) {
         if (platform::isNotFoundError(kind.error()))
-            return "批次的目录 " + root + " 不存在，U 盘或网络驱动器是否已连接？";
-        return "无法访问批次的目录 " + root + "：" + kind.error().text;
+            return "批次的目录 " + root + " 不存在，U 盘或网络驱动器是否已连接？这次不做任何改动。";
+        return "无法访问批次的目录 " + root + "：" + kind.error().text + "。这次不做任何改动。";
     }
     if (*kind != platform::FileKind::Directory)
-        return "批次的目录 " + root + " 现在不是文件夹，U 盘或网络驱动器是否已连接？";
+        return "批次的目录 " + root + " 现在不是文件夹，U 盘或网络驱动器是否已连接？这次不做任何改动。";
     if (!moved && read.origin && !read.origin->folderId.empty() &&
         journal::folderIdOf(root) != read.origin->folderId)
         return "目录 " + root +
-               " 已不是批次处理过的那个文件夹（可能是另一个 U 盘或网络驱动器占用了这个位置）；"
-               "如果字体已整体移到别处，请用“typorin-undo 序号 新位置”指明";
+               " 已不是批次处理过的那个文件夹（可能是另一个 U 盘或网络驱动器占用了这个位置），"
+               "这次不做任何改动；如果字体已整体移到别处，请用“typorin-undo 序号 新位置”指明。";
     return {};
 }
 
@@ -160,7 +160,7 @@ int undoBatchNumber(const std::string& folder, std::size_t number, const Console
         root = platform::cleanPath(*absolute);
     }
     if (std::string why = whyNotFolder(root, *read, moved.has_value()); !why.empty()) {
-        console.err(why + "，这次不做任何改动。\n");
+        console.err(why + "\n");
         return kUnusable;
     }
     if (moved) console.out("按新位置 " + root + " 撤销这个批次。\n");

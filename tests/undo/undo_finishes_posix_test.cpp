@@ -198,14 +198,14 @@ TEST(UndoFolder, AMissingOrOtherFolderChangesAndMarksNothing) {
     EXPECT_EQ(other.exitStatus, 2);
     EXPECT_EQ(other.err, "目录 " + batch.fonts +
                              " 已不是批次处理过的那个文件夹（可能是另一个 U 盘或网络驱动器占用了这个"
-                             "位置）；如果字体已整体移到别处，请用“typorin-undo 序号 新位置”指明，"
-                             "这次不做任何改动。\n");
+                             "位置），这次不做任何改动；如果字体已整体移到别处，请用“typorin-undo "
+                             "序号 新位置”指明。\n");
 
     std::filesystem::remove(batch.fonts);
     const auto missing = batch.undo();
     EXPECT_EQ(missing.exitStatus, 2);
     EXPECT_EQ(missing.err, "批次的目录 " + batch.fonts +
-                               " 不存在，U 盘或网络驱动器是否已连接？，这次不做任何改动。\n");
+                               " 不存在，U 盘或网络驱动器是否已连接？这次不做任何改动。\n");
     EXPECT_EQ(batch.saved(), journal);
     EXPECT_TRUE(has(batch.undo({}).out, "，未撤销\n"));
 

@@ -282,14 +282,14 @@ std::optional<platform::Error> Journal::previewWritten(const std::string& path,
 }
 
 std::optional<platform::Error> Journal::fontRead(const std::string& path,
-                                                 const Fingerprint& content) {
+                                                 std::span<const std::uint8_t> bytes) {
     auto absolute = platform::absolutePath(path);
     if (!absolute) return fail(absolute.error());
     {
         std::lock_guard lock(mutex_);
-        if (!renamedTo_.contains(*absolute)) return std::nullopt;
+        if (renamedTo_.erase(*absolute) == 0) return std::nullopt;
     }
-    return append(FontContent{std::move(*absolute), content});
+    return append(FontContent{std::move(*absolute), fingerprintOf(bytes)});
 }
 
 std::optional<platform::Error> Journal::end() {

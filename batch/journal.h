@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -66,9 +67,10 @@ class Journal {
     std::optional<platform::Error> previewWritten(const std::string& path,
                                                   const platform::FileStamp& picture,
                                                   std::optional<Fingerprint> content = {});
-    // The content of the font at `path` as read whole for its preview; recorded only for a font
-    // this batch renamed to `path`.
-    std::optional<platform::Error> fontRead(const std::string& path, const Fingerprint& content);
+    // The font at `path` as read whole for its preview: its fingerprint is recorded for a font
+    // this batch renamed to `path`, the first time it is read there; other fonts cost nothing.
+    std::optional<platform::Error> fontRead(const std::string& path,
+                                            std::span<const std::uint8_t> bytes);
     // The end record; the journal is closed.
     std::optional<platform::Error> end();
 

@@ -96,8 +96,7 @@ std::expected<void, std::string> readFont(PreviewJob& job, platform::ByteBuffer&
     journal::record(
         io.journal,
         [&](journal::Journal& j) {
-            return j.fontRead(path, journal::fingerprintOf(std::span<const std::uint8_t>(
-                                        bytes.data(), bytes.size())));
+            return j.fontRead(path, std::span<const std::uint8_t>(bytes.data(), bytes.size()));
         },
         io.writeErr);
     return {};

@@ -33,12 +33,16 @@ Found look(const std::string& path) {
     return {std::nullopt, stamp.error()};
 }
 
+// No batch reads a larger font whole (nor makes a larger picture), so no fingerprint is of a
+// larger file; the bound keeps a journal's sizes from making undo read more.
+constexpr std::uint64_t kMaxFingerprintedBytes = std::uint64_t{1} << 30;
+
 // Whether the file at `path` (with stamp `stamp`) holds exactly the content `content`: its size
 // first, its bytes only when that matches.
 std::expected<bool, platform::Error> holds(const std::string& path,
                                            const platform::FileStamp& stamp,
                                            const journal::Fingerprint& content) {
-    if (stamp.size != content.size) return false;
+    if (stamp.size != content.size || content.size > kMaxFingerprintedBytes) return false;
     auto bytes = platform::readWholeFile(path, static_cast<std::size_t>(content.size));
     if (!bytes) return std::unexpected(bytes.error().error);
     return journal::fingerprintOf(*bytes) == content;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,9 +77,14 @@ TEST(Journal, HoldsTheHeaderTheStartEachRecordAndTheEndOneLineEach) {
     EXPECT_EQ(j.previewOpening(tmp / "B.ttf.jpg", false), std::nullopt);
     EXPECT_EQ(j.previewOpening(tmp / "B.ttf.jpg", true), std::nullopt);
     EXPECT_EQ(j.previewWritten(tmp / "B.ttf.jpg", stamp), std::nullopt);
-    // A font's content is kept for a font the batch renamed, and only for one.
-    EXPECT_EQ(j.fontRead(tmp / "B.ttf", {5, 0xabc}), std::nullopt);
-    EXPECT_EQ(j.fontRead(tmp / "kept.ttf", {6, 0xdef}), std::nullopt);
+    // A font's content is kept for a font the batch renamed, once, and only for one.
+    const std::string font = "font!", other = "other";
+    const auto bytesOf = [](const std::string& text) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    };
+    EXPECT_EQ(j.fontRead(tmp / "B.ttf", bytesOf(font)), std::nullopt);
+    EXPECT_EQ(j.fontRead(tmp / "B.ttf", bytesOf(other)), std::nullopt);
+    EXPECT_EQ(j.fontRead(tmp / "kept.ttf", bytesOf(other)), std::nullopt);
     EXPECT_EQ(j.end(), std::nullopt);
     // Ended: nothing more is recorded, and nothing fails.
     EXPECT_EQ(j.previewOpening(tmp / "C.ttf.jpg", false), std::nullopt);
@@ -104,7 +110,8 @@ TEST(Journal, HoldsTheHeaderTheStartEachRecordAndTheEndOneLineEach) {
     EXPECT_EQ(records[3], journal::Record(journal::PreviewOpened{tmp / "B.ttf.jpg", false}));
     EXPECT_EQ(records[4], journal::Record(journal::PreviewOpened{tmp / "B.ttf.jpg", true}));
     EXPECT_EQ(records[5], journal::Record(journal::PreviewWritten{tmp / "B.ttf.jpg", mark}));
-    EXPECT_EQ(records[6], journal::Record(journal::FontContent{tmp / "B.ttf", {5, 0xabc}}));
+    EXPECT_EQ(records[6],
+              journal::Record(journal::FontContent{tmp / "B.ttf", journal::fingerprintOf(bytesOf(font))}));
     EXPECT_TRUE(std::holds_alternative<journal::End>(records[7]));
 }
 

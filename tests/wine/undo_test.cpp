@@ -199,23 +199,19 @@ TEST(WindowsUndo, ADriveLetterThatChangedIsRefusedUntilTheFolderIsNamed) {
     EXPECT_EQ(snapshot(fonts), before) << undone.out;
 }
 
-// Started from a console (here: none at all, its streams piped), the program lists and ends as
-// it always did; in a console of its own it asks.
-TEST(WindowsUndo, AsksOnlyInAConsoleOfItsOwn) {
+// Started by another program (here from Linux, its streams piped: it shares no console window
+// of its own), the program lists and ends as it always did, whatever is typed. (Wine here opens a
+// console of its own for "start" without a window or terminal to show it, so the asking path is
+// driven through its seam by the Linux tests.)
+TEST(WindowsUndo, ListsAndEndsWhenItHasNoConsoleOfItsOwn) {
     ASSERT_NE(undoExe(), "") << "TYPORIN_UNDO_EXE is not set";
     TempDir work;
     winetest::prepare(work);
     const auto piped = runUnderWine(work, undoExe(), {}, "1\n\n");
     EXPECT_EQ(piped.exitStatus, 0) << piped.err;
     EXPECT_EQ(piped.out.find("请输入"), std::string::npos) << piped.out;
-    // A console of its own, as File Explorer gives: the batch asked for, nothing typed, Enter
-    // ends. Wine opens such a console only where it can make a window or a terminal for it.
-    const auto own = runUnderWine(work, "cmd", {"/c", "start", "/wait", "/b", onDriveZ(undoExe())},
-                                  "\n\n");
-    if (own.out.find("请输入要撤销的批次序号") == std::string::npos)
-        GTEST_SKIP() << "Wine gave the program no console of its own here: " << own.out
-                     << own.err;
-    EXPECT_EQ(own.exitStatus, 0);
+    EXPECT_EQ(piped.out.find("按回车键关闭窗口"), std::string::npos) << piped.out;
+    EXPECT_EQ(piped.out.find("批次 1："), std::string::npos) << "nothing was undone: " << piped.out;
 }
 
 }  // namespace

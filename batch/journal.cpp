@@ -4,16 +4,20 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <span>
 #include <tuple>
 
 #include "batch/log.h"
 #include "platform/absolute_path.h"
 #include "platform/append_file.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/read_file.h"
 #include "platform/state_folder.h"
 
 namespace journal {
@@ -25,12 +29,33 @@ constexpr std::string_view kSuffix = ".journal";
 // Batches started by this process, for the journals' file names.
 std::atomic<std::size_t> batchesStarted{0};
 
+// A preview file larger than this that the batch empties is not fingerprinted (no picture of
+// Typorin's comes near it): undo then keeps it, as it keeps one whose old content is gone.
+constexpr std::size_t kMaxFingerprintedPreview = 16u << 20;
+
 // A journal's name taken apart: what orders the batches.
 struct NameKey {
-    std::string_view time;  // "YYYYMMDD-HHMMSS"
+    std::int64_t seconds = 0;  // since 1970 UTC
     std::uint64_t process = 0;
     std::uint64_t batch = 0;
 };
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+int digitsValue(std::string_view digits) {
+    int value = 0;
+    for (char c : digits)
+        value = value * 10 + (c - '0');
+    return value;
+}
 
 bool allDigits(std::string_view text) {
     return !text.empty() &&
@@ -49,16 +74,39 @@ std::optional<NameKey> keyOf(std::string_view name) {
     if (!name.ends_with(kSuffix)) return std::nullopt;
     name.remove_suffix(kSuffix.size());
     constexpr std::size_t kTimeSize = 15;  // YYYYMMDD-HHMMSS
-    if (name.size() < kTimeSize + 4 || name[8] != '-' || name[kTimeSize] != '-' ||
-        !allDigits(name.substr(0, 8)) || !allDigits(name.substr(9, 6)))
+    if (name.size() < kTimeSize + 4 || name[8] != '-' || !allDigits(name.substr(0, 8)) ||
+        !allDigits(name.substr(9, 6)))
         return std::nullopt;
-    const std::string_view rest = name.substr(kTimeSize + 1);
+    const bool utc = name[kTimeSize] == 'Z';
+    const std::size_t after = kTimeSize + (utc ? 1 : 0);
+    if (name.size() < after + 4 || name[after] != '-') return std::nullopt;
+    const std::string_view rest = name.substr(after + 1);
     const std::size_t dash = rest.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
     const auto process = numberOf(rest.substr(0, dash));
     const auto batch = numberOf(rest.substr(dash + 1));
     if (!process || !batch) return std::nullopt;
-    return NameKey{name.substr(0, kTimeSize), *process, *batch};
+    const int year = digitsValue(name.substr(0, 4)), month = digitsValue(name.substr(4, 2)),
+              day = digitsValue(name.substr(6, 2)), hour = digitsValue(name.substr(9, 2)),
+              minute = digitsValue(name.substr(11, 2)), second = digitsValue(name.substr(13, 2));
+    std::int64_t seconds = 0;
+    if (utc) {
+        seconds = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
+                      86400 +
+                  hour * 3600 + minute * 60 + second;
+    } else {
+        // An earlier version's name: the local time then, read in today's zone.
+        std::tm local{};
+        local.tm_year = year - 1900;
+        local.tm_mon = month - 1;
+        local.tm_mday = day;
+        local.tm_hour = hour;
+        local.tm_min = minute;
+        local.tm_sec = second;
+        local.tm_isdst = -1;
+        seconds = static_cast<std::int64_t>(std::mktime(&local));
+    }
+    return NameKey{seconds, *process, *batch};
 }
 
 std::string hex(std::uint64_t value) {
@@ -96,7 +144,7 @@ std::expected<std::string, platform::Error> journalFolder() {
 std::string journalFileName(const platform::LocalTime& time, unsigned long process,
                             std::size_t batch) {
     char stamp[64];
-    const int length = std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d-", time.year,
+    const int length = std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02dZ-", time.year,
                                      time.month, time.day, time.hour, time.minute, time.second);
     return std::string(stamp, length > 0 ? static_cast<std::size_t>(length) : 0) +
            std::to_string(process) + "-" + std::to_string(batch) + std::string(kSuffix);
@@ -108,14 +156,22 @@ std::vector<std::string> journalsNewestFirst(const std::vector<std::string>& nam
         if (auto key = keyOf(name)) journals.emplace_back(*key, &name);
     }
     std::sort(journals.begin(), journals.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.first.time, a.first.process, a.first.batch) >
-               std::tie(b.first.time, b.first.process, b.first.batch);
+        return std::tie(a.first.seconds, a.first.process, a.first.batch) >
+               std::tie(b.first.seconds, b.first.process, b.first.batch);
     });
     std::vector<std::string> sorted;
     sorted.reserve(journals.size());
     for (const auto& journal : journals)
         sorted.push_back(*journal.second);
     return sorted;
+}
+
+std::string folderIdOf(const std::string& path) {
+    auto identity = platform::fileIdentity(path);
+    if (!identity) return {};
+    std::string id = hex(identity->volume) + ':' + hex(identity->file);
+    if (identity->fileHigh != 0) id += ':' + hex(identity->fileHigh);
+    return id;
 }
 
 FileMark markOf(const platform::FileStamp& stamp) {
@@ -133,17 +189,42 @@ FileMark markOf(const platform::FileStamp& stamp) {
 std::expected<std::unique_ptr<Journal>, platform::Error> Journal::start(
     const std::string& journals, const std::string& folder) {
     const platform::LocalTime now = platform::localNow();
+    const std::int64_t utcSeconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count();
     auto absolute = platform::absolutePath(folder);
     if (!absolute) return std::unexpected(absolute.error());
     const std::string first =
-        std::string(header) + "\n" + encode(Start{batch::formatTimeStamp(now), *absolute, TYPORIN_VERSION});
+        std::string(header) + "\n" +
+        encode(Start{batch::formatTimeStamp(now), *absolute, TYPORIN_VERSION}) +
+        encode(Origin{utcSeconds, folderIdOf(*absolute)});
+    const std::int64_t days = (utcSeconds >= 0 ? utcSeconds : utcSeconds - 86399) / 86400;
+    const std::int64_t inDay = utcSeconds - days * 86400;
+    platform::LocalTime utc{};
+    {
+        // The civil date of `days` (the inverse of daysFromCivil).
+        const std::int64_t z = days + 719468;
+        const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+        const auto doe = static_cast<unsigned>(z - era * 146097);
+        const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const unsigned mp = (5 * doy + 2) / 153;
+        const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+        const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+        utc.year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
+        utc.month = static_cast<int>(m);
+        utc.day = static_cast<int>(d);
+        utc.hour = static_cast<int>(inDay / 3600);
+        utc.minute = static_cast<int>(inDay / 60 % 60);
+        utc.second = static_cast<int>(inDay % 60);
+    }
 
     // A name taken already (the same process id in the same second, from an earlier run) makes
     // way for the next number.
     std::expected<platform::File, platform::Error> file;
     std::string name;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = journalFileName(now, platform::currentProcessId(), ++batchesStarted);
+        name = journalFileName(utc, platform::currentProcessId(), ++batchesStarted);
         file = platform::createForAppending(platform::joinPath(journals, name));
         if (file || !platform::isAlreadyExistsError(file.error())) break;
     }
@@ -167,20 +248,48 @@ std::optional<platform::Error> Journal::renaming(const std::string& from, const 
     if (!absoluteFrom) return fail(absoluteFrom.error());
     auto absoluteTo = platform::absolutePath(to);
     if (!absoluteTo) return fail(absoluteTo.error());
+    {
+        std::lock_guard lock(mutex_);
+        renamedTo_.insert(*absoluteTo);
+    }
     return append(Rename{std::move(*absoluteFrom), std::move(*absoluteTo), markOf(font)});
 }
 
 std::optional<platform::Error> Journal::previewOpening(const std::string& path, bool existed) {
     auto absolute = platform::absolutePath(path);
     if (!absolute) return fail(absolute.error());
-    return append(PreviewOpened{std::move(*absolute), existed});
+    bool first = false;
+    {
+        std::lock_guard lock(mutex_);
+        first = openedPreviews_.insert(*absolute).second;
+    }
+    // Only the content before the batch's first touch is worth keeping: a later opening finds
+    // the batch's own picture. A file that cannot be read keeps no fingerprint.
+    std::optional<Fingerprint> before;
+    if (existed && first) {
+        if (auto bytes = platform::readWholeFile(path, kMaxFingerprintedPreview))
+            before = fingerprintOf(*bytes);
+    }
+    return append(PreviewOpened{std::move(*absolute), existed, before});
 }
 
 std::optional<platform::Error> Journal::previewWritten(const std::string& path,
-                                                       const platform::FileStamp& picture) {
+                                                       const platform::FileStamp& picture,
+                                                       std::optional<Fingerprint> content) {
     auto absolute = platform::absolutePath(path);
     if (!absolute) return fail(absolute.error());
-    return append(PreviewWritten{std::move(*absolute), markOf(picture)});
+    return append(PreviewWritten{std::move(*absolute), markOf(picture), content});
+}
+
+std::optional<platform::Error> Journal::fontRead(const std::string& path,
+                                                 std::span<const std::uint8_t> bytes) {
+    auto absolute = platform::absolutePath(path);
+    if (!absolute) return fail(absolute.error());
+    {
+        std::lock_guard lock(mutex_);
+        if (renamedTo_.erase(*absolute) == 0) return std::nullopt;
+    }
+    return append(FontContent{std::move(*absolute), fingerprintOf(bytes)});
 }
 
 std::optional<platform::Error> Journal::end() {

@@ -6,8 +6,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "batch/journal_format.h"
@@ -25,14 +27,20 @@ std::expected<std::string, platform::Error> journalFolder();
 // How many batches keep their journals: the newest ones.
 inline constexpr std::size_t keptJournals = 100;
 
-// The file name of the journal of a batch started at `time` by process `process`, its `batch`th
-// batch: "<YYYYMMDD-HHMMSS>-<process>-<batch>.journal".
-std::string journalFileName(const platform::LocalTime& time, unsigned long process,
+// The file name of the journal of a batch started at `utc` (the time in UTC) by process
+// `process`, its `batch`th batch: "<YYYYMMDD-HHMMSS>Z-<process>-<batch>.journal". Earlier
+// versions named journals by the local time, without the "Z".
+std::string journalFileName(const platform::LocalTime& utc, unsigned long process,
                             std::size_t batch);
 
-// Of `names`, those of journal files, newest batch first: by the start time that the name holds,
-// then the process and the batch number. Other names are left out.
+// Of `names`, those of journal files, newest batch first: by the start time that the name holds
+// (UTC; a name without "Z" holds a local time, taken in the current time zone), then the process
+// and the batch number. Other names are left out.
 std::vector<std::string> journalsNewestFirst(const std::vector<std::string>& names);
+
+// The identity of the folder at `path` as the journal records it, "<volume hex>:<file number
+// hex>[:<high half hex>]"; empty when the system would not tell.
+std::string folderIdOf(const std::string& path);
 
 // The identity, size and modification time recorded for a file with this stamp; the identity is
 // "<volume or device hex>:<file number hex>", and ":<high half hex>" after it for a 128-bit file
@@ -53,9 +61,16 @@ class Journal {
     // first failure is given back, once: the journal then records nothing more.
     std::optional<platform::Error> renaming(const std::string& from, const std::string& to,
                                             const platform::FileStamp& font);
+    // `existed`: a file lies at `path`; its content is read and fingerprinted the first time
+    // this batch opens the path, before the batch empties it.
     std::optional<platform::Error> previewOpening(const std::string& path, bool existed);
     std::optional<platform::Error> previewWritten(const std::string& path,
-                                                  const platform::FileStamp& picture);
+                                                  const platform::FileStamp& picture,
+                                                  std::optional<Fingerprint> content = {});
+    // The font at `path` as read whole for its preview: its fingerprint is recorded for a font
+    // this batch renamed to `path`, the first time it is read there; other fonts cost nothing.
+    std::optional<platform::Error> fontRead(const std::string& path,
+                                            std::span<const std::uint8_t> bytes);
     // The end record; the journal is closed.
     std::optional<platform::Error> end();
 
@@ -72,6 +87,8 @@ class Journal {
     std::mutex mutex_;
     platform::File file_;
     bool failed_ = false;
+    std::unordered_set<std::string> renamedTo_;       // absolute paths, under mutex_
+    std::unordered_set<std::string> openedPreviews_;  // absolute paths, under mutex_
 };
 
 // The line on standard error when the journal of a batch cannot be made or written: the batch

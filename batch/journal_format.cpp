@@ -80,6 +80,19 @@ struct Fields {
         return result;
     }
 
+    Fingerprint fingerprint(std::size_t i) {
+        Fingerprint content;
+        content.size = number<std::uint64_t>(i, "大小");
+        if (!error.empty()) return content;
+        const std::string_view digits = values[i + 1];
+        const char* end = digits.data() + digits.size();
+        const auto [stop, status] = std::from_chars(digits.data(), end, content.hash, 16);
+        if (digits.size() != 16 || status != std::errc{} || stop != end ||
+            digits.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+            error = "内容指纹“" + escapeField(digits) + "”不是 16 位十六进制数";
+        return content;
+    }
+
     FileMark mark(std::size_t i) {
         FileMark file;
         if (!error.empty()) return file;
@@ -98,9 +111,18 @@ struct Fields {
 struct Kind {
     std::string_view name;
     std::size_t fields;  // the kind's own name included
+    std::size_t longer;  // with the optional content fingerprint; 0: none
 };
-constexpr std::array<Kind, 6> kKinds{
-    {{"start", 4}, {"rename", 6}, {"preview", 3}, {"written", 5}, {"end", 2}, {"undone", 2}}};
+constexpr std::array<Kind, 10> kKinds{{{"start", 4, 0},
+                                       {"rename", 6, 0},
+                                       {"preview", 3, 5},
+                                       {"written", 5, 7},
+                                       {"end", 2, 0},
+                                       {"undone", 2, 0},
+                                       {"origin", 3, 0},
+                                       {"font", 4, 0},
+                                       {"done", 2, 0},
+                                       {"undo", 3, 0}}};
 
 std::string join(std::initializer_list<std::string_view> fields) {
     std::string line;
@@ -114,6 +136,14 @@ std::string join(std::initializer_list<std::string_view> fields) {
 
 std::string markFields(const FileMark& file) {
     return file.id + '\t' + std::to_string(file.size) + '\t' + std::to_string(file.modified);
+}
+
+std::string fingerprintFields(const Fingerprint& content) {
+    char digits[16];
+    std::uint64_t hash = content.hash;
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        digits[i] = kHex[hash & 0xF];
+    return std::to_string(content.size) + '\t' + std::string(digits, sizeof digits);
 }
 
 }  // namespace
@@ -209,13 +239,28 @@ std::string encode(const Record& record) {
             } else if constexpr (std::is_same_v<T, Rename>) {
                 return join({"rename", escapeField(r.from), escapeField(r.to), markFields(r.file)});
             } else if constexpr (std::is_same_v<T, PreviewOpened>) {
+                if (r.before)
+                    return join({"preview", escapeField(r.path), r.existed ? "existed" : "new",
+                                 fingerprintFields(*r.before)});
                 return join({"preview", escapeField(r.path), r.existed ? "existed" : "new"});
             } else if constexpr (std::is_same_v<T, PreviewWritten>) {
+                if (r.content)
+                    return join({"written", escapeField(r.path), markFields(r.file),
+                                 fingerprintFields(*r.content)});
                 return join({"written", escapeField(r.path), markFields(r.file)});
             } else if constexpr (std::is_same_v<T, End>) {
                 return join({"end", escapeField(r.time)});
-            } else {
+            } else if constexpr (std::is_same_v<T, Undone>) {
                 return join({"undone", escapeField(r.time)});
+            } else if constexpr (std::is_same_v<T, Origin>) {
+                return join({"origin", std::to_string(r.utcSeconds),
+                             r.folderId.empty() ? "-" : r.folderId});
+            } else if constexpr (std::is_same_v<T, FontContent>) {
+                return join({"font", escapeField(r.path), fingerprintFields(r.content)});
+            } else if constexpr (std::is_same_v<T, StepDone>) {
+                return join({"done", std::to_string(r.line)});
+            } else {
+                return join({"undo", escapeField(r.time), std::to_string(r.left)});
             }
         },
         record);
@@ -235,7 +280,7 @@ std::expected<Record, std::string> decode(std::string_view line) {
     if (kind == nullptr) {
         return std::unexpected("未知的记录“" + escapeField(name.substr(0, 64)) + "”");
     }
-    if (f.values.size() != kind->fields) {
+    if (f.values.size() != kind->fields && f.values.size() != kind->longer) {
         return std::unexpected("“" + std::string(name) + "”记录应有 " +
                                std::to_string(kind->fields) + " 个字段，实有 " +
                                std::to_string(f.values.size()) + " 个");
@@ -266,16 +311,41 @@ std::expected<Record, std::string> decode(std::string_view line) {
                     "“" + escapeField(f.values[2].substr(0, 64)) + "”既不是 new 也不是 existed";
             }
         }
+        if (f.values.size() == kind->longer) r.before = f.fingerprint(3);
         record = std::move(r);
     } else if (name == "written") {
         PreviewWritten r;
         r.path = f.path(1, "预览图路径");
         r.file = f.mark(2);
+        if (f.values.size() == kind->longer) r.content = f.fingerprint(5);
         record = std::move(r);
     } else if (name == "end") {
         record = End{f.time(1)};
-    } else {
+    } else if (name == "undone") {
         record = Undone{f.time(1)};
+    } else if (name == "origin") {
+        Origin r;
+        r.utcSeconds = f.number<std::int64_t>(1, "开始时间");
+        const std::string_view id = f.values[2];
+        if (f.error.empty() && id != "-") {
+            if (id.empty() || id.find_first_not_of("0123456789abcdef:") != std::string_view::npos)
+                f.error = "目录标识“" + escapeField(id) + "”有误";
+            else
+                r.folderId = std::string(id);
+        }
+        record = std::move(r);
+    } else if (name == "font") {
+        FontContent r;
+        r.path = f.path(1, "字体路径");
+        if (f.error.empty()) r.content = f.fingerprint(2);
+        record = std::move(r);
+    } else if (name == "done") {
+        record = StepDone{f.number<std::size_t>(1, "行号")};
+    } else {
+        UndoRun r;
+        r.time = f.time(1);
+        r.left = f.number<std::size_t>(2, "剩余项数");
+        record = std::move(r);
     }
     if (!f.error.empty()) return std::unexpected(std::move(f.error));
     return record;

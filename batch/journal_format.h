@@ -5,7 +5,10 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <variant>
+
+#include "batch/fingerprint.h"
 
 namespace journal {
 
@@ -34,6 +37,15 @@ struct Start {
     std::string time, folder, version;
     bool operator==(const Start&) const = default;
 };
+// Follows the start record: when the batch started, in seconds since 1970-01-01 00:00 UTC
+// (which no time zone or daylight-saving change moves), and the identity of the batch's folder
+// ("<volume hex>:<file number hex>", or "-" when the system would not tell), so that another
+// folder at the same path (another stick at the same drive letter) is told apart.
+struct Origin {
+    std::int64_t utcSeconds = 0;
+    std::string folderId;
+    bool operator==(const Origin&) const = default;
+};
 // Written before the rename is attempted; undo looks at the disk to learn whether it happened.
 struct Rename {
     std::string from, to;
@@ -44,23 +56,46 @@ struct Rename {
 struct PreviewOpened {
     std::string path;
     bool existed = false;
+    // The content a file that existed had before the batch emptied it, where it was read.
+    std::optional<Fingerprint> before = std::nullopt;
     bool operator==(const PreviewOpened&) const = default;
 };
 // Written once the picture is written and the file closed.
 struct PreviewWritten {
     std::string path;
     FileMark file;
+    std::optional<Fingerprint> content = std::nullopt;  // the picture's bytes as written
     bool operator==(const PreviewWritten&) const = default;
+};
+// The content of a renamed font as the batch read it whole, at its new name, for its preview.
+struct FontContent {
+    std::string path;
+    Fingerprint content;
+    bool operator==(const FontContent&) const = default;
 };
 struct End {
     std::string time;
     bool operator==(const End&) const = default;
 };
+// Written by earlier versions of typorin-undo after each run, whole or not.
 struct Undone {
     std::string time;
     bool operator==(const Undone&) const = default;
 };
-using Record = std::variant<Start, Rename, PreviewOpened, PreviewWritten, End, Undone>;
+// Appended by typorin-undo: the step recorded at journal line `line` needs nothing more (put
+// back, found put back, or settled once and for all).
+struct StepDone {
+    std::size_t line = 0;
+    bool operator==(const StepDone&) const = default;
+};
+// Appended by typorin-undo at the end of each run: its local time and how many steps it left.
+struct UndoRun {
+    std::string time;
+    std::size_t left = 0;
+    bool operator==(const UndoRun&) const = default;
+};
+using Record = std::variant<Start, Rename, PreviewOpened, PreviewWritten, End, Undone, Origin,
+                            FontContent, StepDone, UndoRun>;
 
 inline constexpr std::string_view header = "typorin-journal 1";
 

@@ -114,11 +114,21 @@ void readBadge(PreviewJob& job, const platform::File& badge, const PreviewHooks&
 
 // The whole font file into `bytes`, and the file closed; the error text to log when it cannot
 // be read.
-std::expected<void, std::string> readFont(PreviewJob& job, platform::ByteBuffer& bytes) {
+std::expected<void, std::string> readFont(PreviewJob& job, platform::ByteBuffer& bytes,
+                                          const PreviewIo& io) {
     if (!job.fontFile) return {};
     auto read = platform::readWholeFile(*job.fontFile, kMaxFontFileBytes, job.fontSize, bytes);
+    const std::string path = std::move(job.fontFile->path);
     job.fontFile.reset();
     if (!read) return std::unexpected(read.error().text);
+    // The font's bytes are in hand: their fingerprint lets undo recognise the renamed font on
+    // file systems that change its number or time.
+    journal::record(
+        io.journal,
+        [&](journal::Journal& j) {
+            return j.fontRead(path, std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+        },
+        io.writeErr);
     return {};
 }
 
@@ -157,9 +167,12 @@ std::expected<void, std::string> drawLines(image::Canvas& jpg, const font::TrueT
 void writePicture(platform::File& file, const std::string& jpgfile, const image::Canvas& jpg,
                   image::PngWorkspace& png, const PreviewIo& io) {
     std::optional<platform::Error> failure;
+    // The bytes as they go out, for the journal: what undo later recognises the picture by.
+    journal::Fingerprinter content;
     auto written = image::writePng(
         jpg,
         [&](std::span<const std::uint8_t> bytes) {
+            if (io.journal) content.add(bytes);
             if (auto put = platform::writeAll(file, bytes); !put) failure = put.error();
             return !failure;
         },
@@ -182,7 +195,7 @@ void writePicture(platform::File& file, const std::string& jpgfile, const image:
         [&](journal::Journal& j) {
             auto stamp = platform::fileStamp(jpgfile);
             if (!stamp) return j.fail(stamp.error());
-            return j.previewWritten(jpgfile, *stamp);
+            return j.previewWritten(jpgfile, *stamp, content.result());
         },
         io.writeErr);
 }
@@ -205,7 +218,7 @@ const PreviewHooks kOneAtATime{
 void drawAndWrite(PreviewJob& job, platform::ByteBuffer& bytes, const PreviewIo& io,
                   PreviewWorkspace& workspace) {
     createHeldPreviewFile(job, io);
-    if (auto read = readFont(job, bytes); !read) return io.log(read.error());
+    if (auto read = readFont(job, bytes, io); !read) return io.log(read.error());
     // The workspace's canvas, kept from preview to preview: the white fill below covers
     // whatever the last preview left.
     image::Canvas& jpg = workspace.canvas;

@@ -38,4 +38,8 @@ std::expected<FileIdentity, Error> fileIdentity(const File& file);
 // The identity of an open file whose stamp has been taken already: nothing is asked again.
 FileIdentity fileIdentity(const File& file, const FileStamp& stamp);
 
+// What names one file in a folder listing: on Windows `path` in upper case, as names that differ
+// only in letter case are one file there; elsewhere `path` itself.
+std::string nameKey(const std::string& path);
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "undo/commands.h"
 
+#include <charconv>
 #include <set>
 #include <span>
 #include <variant>
@@ -7,7 +8,10 @@
 
 #include "batch/journal.h"
 #include "batch/log.h"
+#include "platform/absolute_path.h"
 #include "platform/append_file.h"
+#include "platform/file_identity.h"
+#include "platform/files.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -20,16 +24,27 @@ namespace {
 
 std::string summary(const ReadJournal& read) {
     std::size_t renames = 0;
-    std::set<std::string_view> previews;
+    std::set<std::string> previews;
     for (const Step& step : read.steps) {
         if (std::holds_alternative<journal::Rename>(step.record)) ++renames;
         if (const auto* opened = std::get_if<journal::PreviewOpened>(&step.record))
-            previews.insert(opened->path);
+            previews.insert(platform::nameKey(opened->path));
     }
     std::string text = read.start.time + "  " + read.start.folder + "  改名 " +
                        std::to_string(renames) + " 个字体，预览图 " +
                        std::to_string(previews.size()) + " 个，";
-    text += read.undoneAt ? "已撤销" : "未撤销";
+    const Progress progress = progressOf(read);
+    switch (progress.state) {
+        case UndoState::NotUndone:
+            text += "未撤销";
+            break;
+        case UndoState::Partly:
+            text += "部分撤销（还有 " + std::to_string(progress.left) + " 项未撤销）";
+            break;
+        case UndoState::Whole:
+            text += "已撤销";
+            break;
+    }
     if (!read.ended) text += "（批次未正常结束）";
     return text;
 }
@@ -43,15 +58,47 @@ void reportBadRecords(const std::string& path, const ReadJournal& read, const Co
                     " 行有误，已跳过，不再逐一列出\n");
 }
 
-std::string markUndone(const std::string& path) {
-    auto file = platform::openForAppending(path);
-    if (!file) return file.error().text;
-    const std::string line =
-        journal::encode(journal::Undone{batch::formatTimeStamp(platform::localNow())});
-    auto written = platform::writeAll(
-        *file, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
-    if (!written) return written.error().text;
-    if (auto closed = platform::closeChecked(*file); !closed) return closed.error().text;
+// Appends records to the journal of the batch being undone, each in one write.
+class JournalAppender {
+  public:
+    explicit JournalAppender(platform::File file) : file_(std::move(file)) {}
+    ~JournalAppender() { platform::closeFile(file_); }
+
+    // The first failure is kept; nothing more is written after one.
+    void append(const journal::Record& record) {
+        if (failure_) return;
+        const std::string line = journal::encode(record);
+        auto written = platform::writeAll(
+            file_, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+        if (!written) failure_ = written.error().text;
+    }
+    std::optional<std::string> close() {
+        if (auto closed = platform::closeChecked(file_); !closed && !failure_)
+            failure_ = closed.error().text;
+        return failure_;
+    }
+
+  private:
+    platform::File file_;
+    std::optional<std::string> failure_;
+};
+
+// Why the batch's folder cannot be worked in now, as one line that ends the run; empty when it
+// can. Without `moved`, the folder must also be the very folder the batch walked.
+std::string whyNotFolder(const std::string& root, const ReadJournal& read, bool moved) {
+    auto kind = platform::fileKind(root, platform::Links::Follow);
+    if (!kind) {
+        if (platform::isNotFoundError(kind.error()))
+            return "批次的目录 " + root + " 不存在，U 盘或网络驱动器是否已连接？这次不做任何改动。";
+        return "无法访问批次的目录 " + root + "：" + kind.error().text + "。这次不做任何改动。";
+    }
+    if (*kind != platform::FileKind::Directory)
+        return "批次的目录 " + root + " 现在不是文件夹，U 盘或网络驱动器是否已连接？这次不做任何改动。";
+    if (!moved && read.origin && !read.origin->folderId.empty() &&
+        journal::folderIdOf(root) != read.origin->folderId)
+        return "目录 " + root +
+               " 已不是批次处理过的那个文件夹（可能是另一个 U 盘或网络驱动器占用了这个位置），"
+               "这次不做任何改动；如果字体已整体移到别处，请用“typorin-undo 序号 新位置”指明。";
     return {};
 }
 
@@ -80,7 +127,8 @@ int listBatches(const std::string& folder, const Console& console) {
     return kDone;
 }
 
-int undoBatchNumber(const std::string& folder, std::size_t number, const Console& console) {
+int undoBatchNumber(const std::string& folder, std::size_t number, const Console& console,
+                    const std::optional<std::string>& moved) {
     auto journals = journalsNewestFirst(folder);
     if (!journals) {
         console.err("无法读取日志目录：" + journals.error() + "\n");
@@ -98,21 +146,96 @@ int undoBatchNumber(const std::string& folder, std::size_t number, const Console
         return kUnusable;
     }
     console.out("批次 " + std::to_string(number) + "：" + summary(*read) + "\n");
-    if (read->undoneAt) {
-        console.out("这个批次已于 " + *read->undoneAt + " 撤销过，这次不做任何改动。\n");
+    if (read->lastRun && progressOf(*read).state == UndoState::Whole) {
+        console.out("这个批次已于 " + read->lastRun->time + " 撤销过，这次不做任何改动。\n");
         return kDone;
     }
+    std::string root = read->folder;
+    if (moved) {
+        auto absolute = platform::absolutePath(*moved);
+        if (!absolute) {
+            console.err("无法确定目录 " + *moved + " 的完整路径：" + absolute.error().text + "\n");
+            return kUnusable;
+        }
+        root = platform::cleanPath(*absolute);
+    }
+    if (std::string why = whyNotFolder(root, *read, moved.has_value()); !why.empty()) {
+        console.err(why + "\n");
+        return kUnusable;
+    }
+    if (moved) console.out("按新位置 " + root + " 撤销这个批次。\n");
+    if (read->undoneAt && !read->lastRun)
+        console.out("这个批次曾于 " + *read->undoneAt +
+                    " 撤销过；这次按磁盘上的现状再查一遍，已恢复的不会重做。\n");
+    // Every step settled is recorded as it is, so that a later run takes up what is left.
+    auto file = platform::openForAppending(path);
+    if (!file) {
+        console.err("无法写入日志 " + path + "：" + file.error().text + "，这次不做任何改动。\n");
+        return kUnusable;
+    }
+    JournalAppender appender(std::move(*file));
     reportBadRecords(path, *read, console);
-    const Outcome outcome = undoBatch(*read, console.out);
+    ReadJournal target = moved ? movedTo(*read, root) : *read;
+    std::set<std::size_t> doneNow;
+    const UndoIo io{console.out, [&](std::size_t line) {
+                        doneNow.insert(line);
+                        appender.append(journal::StepDone{line});
+                    }};
+    const Outcome outcome = undoBatch(target, io);
+    target.doneLines.insert(doneNow.begin(), doneNow.end());
+    target.lastRun = journal::UndoRun{};
+    const std::size_t left = progressOf(target).left;
+    appender.append(journal::UndoRun{batch::formatTimeStamp(platform::localNow()), left});
     console.out("完成：恢复 " + std::to_string(outcome.restored) + " 个字体的原名，删除 " +
                 std::to_string(outcome.removed) + " 个预览图，" +
-                std::to_string(outcome.leftAlone) + " 项保持原样。\n");
-    bool whole = outcome.leftAlone == 0 && read->badRecords.empty();
-    if (std::string failed = markUndone(path); !failed.empty()) {
-        console.err("无法把这个批次标记为已撤销：" + failed + "\n");
+                std::to_string(outcome.leftAlone + outcome.kept) + " 项保持原样。\n");
+    if (left > 0)
+        console.out("还有 " + std::to_string(left) +
+                    " 项未撤销；处理好上面所说的情况后，再次运行 typorin-undo " +
+                    std::to_string(number) + " 即可接着撤销，已撤销的不会重做。\n");
+    bool whole = left == 0 && outcome.lost == 0 && read->badRecords.empty();
+    if (auto failed = appender.close()) {
+        console.err("无法在日志中记下撤销的进度：" + *failed + "\n");
         whole = false;
     }
     return whole ? kDone : kLeftAlone;
+}
+
+std::optional<std::size_t> batchNumber(std::string_view text) {
+    std::size_t number = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || status != std::errc{} || end != text.data() + text.size() || number == 0)
+        return std::nullopt;
+    return number;
+}
+
+int askAndUndo(const std::string& folder, const Console& console, const ReadLine& readLine) {
+    int status = listBatches(folder, console);
+    const auto waitForEnter = [&] {
+        console.out("按回车键关闭窗口。\n");
+        (void)readLine();
+    };
+    auto journals = journalsNewestFirst(folder);
+    if (status != kDone || !journals || journals->empty()) {
+        waitForEnter();
+        return status;
+    }
+    for (;;) {
+        console.out("请输入要撤销的批次序号，直接按回车键退出：");
+        std::optional<std::string> line = readLine();
+        if (!line) return kDone;  // nobody left to answer
+        while (!line->empty() && (line->back() == ' ' || line->back() == '\t'))
+            line->pop_back();
+        while (!line->empty() && (line->front() == ' ' || line->front() == '\t'))
+            line->erase(0, 1);
+        if (line->empty()) return kDone;
+        if (auto number = batchNumber(*line)) {
+            status = undoBatchNumber(folder, *number, console);
+            waitForEnter();
+            return status;
+        }
+        console.out("“" + *line + "”不是批次的序号（从 1 起的整数）。\n");
+    }
 }
 
 }  // namespace undo

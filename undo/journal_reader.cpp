@@ -4,6 +4,8 @@
 #include <unordered_set>
 #include <variant>
 
+#include "platform/file_identity.h"
+
 namespace undo {
 
 namespace {
@@ -123,7 +125,8 @@ std::expected<ReadJournal, std::string> readJournal(std::string_view bytes,
                 return std::unexpected("批次的目录“" + journal::escapeField(start->folder) +
                                        "”不是完整路径");
             read.start = *start;
-            rules.emplace(platform::cleanPath(start->folder, style), style);
+            read.folder = platform::cleanPath(start->folder, style);
+            rules.emplace(read.folder, style);
             continue;
         }
         std::visit(
@@ -151,14 +154,56 @@ std::expected<ReadJournal, std::string> readJournal(std::string_view bytes,
                         read.steps.push_back({lineNumber, std::move(r)});
                 } else if constexpr (std::is_same_v<T, journal::End>) {
                     read.ended = true;
-                } else {
+                } else if constexpr (std::is_same_v<T, journal::Undone>) {
                     if (!read.undoneAt) read.undoneAt = r.time;
+                } else if constexpr (std::is_same_v<T, journal::Origin>) {
+                    if (read.origin || lineNumber != 3)
+                        bad(lineNumber, "origin 记录不在 start 记录之后");
+                    else
+                        read.origin = r;
+                } else if constexpr (std::is_same_v<T, journal::FontContent>) {
+                    if (std::string why = rules->whyNot(r.path); !why.empty())
+                        bad(lineNumber, std::move(why));
+                    else
+                        read.steps.push_back({lineNumber, std::move(r)});
+                } else if constexpr (std::is_same_v<T, journal::StepDone>) {
+                    if (r.line < 3 || r.line >= lineNumber)
+                        bad(lineNumber, "done 记录指向的第 " + std::to_string(r.line) +
+                                            " 行不是之前的记录");
+                    else
+                        read.doneLines.insert(r.line);
+                } else {
+                    read.lastRun = r;
                 }
             },
             *record);
     }
     if (lineNumber < 2) return std::unexpected("日志没有 start 记录");
     return read;
+}
+
+std::vector<std::size_t> stepLines(const ReadJournal& read) {
+    std::vector<std::size_t> lines;
+    std::unordered_set<std::string> previews;
+    for (const Step& step : read.steps) {
+        if (std::holds_alternative<journal::Rename>(step.record)) lines.push_back(step.line);
+        if (const auto* opened = std::get_if<journal::PreviewOpened>(&step.record);
+            opened && previews.insert(platform::nameKey(opened->path)).second)
+            lines.push_back(step.line);
+    }
+    return lines;
+}
+
+Progress progressOf(const ReadJournal& read) {
+    Progress progress;
+    for (std::size_t line : stepLines(read))
+        if (!read.doneLines.contains(line)) ++progress.left;
+    if (read.lastRun)
+        progress.state = progress.left == 0 ? UndoState::Whole : UndoState::Partly;
+    else
+        // An earlier version marked a batch undone after its one run, whole or not.
+        progress.state = read.undoneAt ? UndoState::Whole : UndoState::NotUndone;
+    return progress;
 }
 
 }  // namespace undo

@@ -7,9 +7,13 @@
 #include <variant>
 #include <vector>
 
+#include "batch/fingerprint.h"
 #include "batch/journal.h"
+#include "platform/file_identity.h"
 #include "platform/file_stamp.h"
 #include "platform/files.h"
+#include "platform/path.h"
+#include "platform/read_file.h"
 #include "platform/start_folder.h"
 
 namespace undo {
@@ -18,15 +22,30 @@ namespace {
 
 // What lies at a path now.
 struct Found {
-    std::optional<journal::FileMark> mark;  // set when a file is there
-    std::optional<platform::Error> error;   // set when the system would not say
+    std::optional<platform::FileStamp> stamp;  // set when a file is there
+    std::optional<platform::Error> error;      // set when the system would not say
 };
 
 Found look(const std::string& path) {
     auto stamp = platform::fileStamp(path);
-    if (stamp) return {journal::markOf(*stamp), std::nullopt};
+    if (stamp) return {*stamp, std::nullopt};
     if (platform::isNotFoundError(stamp.error())) return {};
     return {std::nullopt, stamp.error()};
+}
+
+// No batch reads a larger font whole (nor makes a larger picture), so no fingerprint is of a
+// larger file; the bound keeps a journal's sizes from making undo read more.
+constexpr std::uint64_t kMaxFingerprintedBytes = std::uint64_t{1} << 30;
+
+// Whether the file at `path` (with stamp `stamp`) holds exactly the content `content`: its size
+// first, its bytes only when that matches.
+std::expected<bool, platform::Error> holds(const std::string& path,
+                                           const platform::FileStamp& stamp,
+                                           const journal::Fingerprint& content) {
+    if (stamp.size != content.size || content.size > kMaxFingerprintedBytes) return false;
+    auto bytes = platform::readWholeFile(path, static_cast<std::size_t>(content.size));
+    if (!bytes) return std::unexpected(bytes.error().error);
+    return journal::fingerprintOf(*bytes) == content;
 }
 
 // What the batch did to one preview path. Its first record tells whether the batch created the
@@ -34,34 +53,42 @@ Found look(const std::string& path) {
 // (`written`), so their order in the journal is not the order of the pictures: a picture was
 // left unfinished when the path has fewer `written` records than `preview` records.
 struct PreviewHistory {
+    std::size_t line = 0;  // of the first record
     bool existedBefore = false;
+    std::optional<journal::Fingerprint> before;
     std::size_t opened = 0;
-    std::vector<journal::FileMark> written;
+    std::vector<journal::PreviewWritten> written;
 };
 
 class Undoer {
   public:
-    Undoer(const ReadJournal& read, const std::function<void(std::string_view)>& say)
-        : read_(read), say_(say) {}
+    Undoer(const ReadJournal& read, const UndoIo& io) : read_(read), io_(io) {}
 
     Outcome run() {
-        std::map<std::string, PreviewHistory> previews;
+        std::map<std::string, PreviewHistory> previews;  // by name key
         for (const Step& step : read_.steps) {
             if (const auto* opened = std::get_if<journal::PreviewOpened>(&step.record)) {
-                auto [it, first] = previews.try_emplace(opened->path);
-                if (first) it->second.existedBefore = opened->existed;
+                auto [it, first] = previews.try_emplace(platform::nameKey(opened->path));
+                if (first) {
+                    it->second.line = step.line;
+                    it->second.existedBefore = opened->existed;
+                    it->second.before = opened->before;
+                }
                 ++it->second.opened;
             } else if (const auto* written = std::get_if<journal::PreviewWritten>(&step.record)) {
-                previews[written->path].written.push_back(written->file);
+                previews[platform::nameKey(written->path)].written.push_back(*written);
+            } else if (const auto* font = std::get_if<journal::FontContent>(&step.record)) {
+                fontContent_[font->path] = font->content;
             }
         }
         // Backwards; a preview is handled where the batch first touched it.
         for (auto it = read_.steps.rbegin(); it != read_.steps.rend(); ++it) {
+            if (read_.doneLines.contains(it->line)) continue;
             if (const auto* rename = std::get_if<journal::Rename>(&it->record)) {
-                renameBack(*rename);
+                renameBack(it->line, *rename);
             } else if (const auto* opened = std::get_if<journal::PreviewOpened>(&it->record)) {
-                auto history = previews.find(opened->path);
-                if (history != previews.end()) {
+                auto history = previews.find(platform::nameKey(opened->path));
+                if (history != previews.end() && history->second.line == it->line) {
                     removePreview(opened->path, history->second);
                     previews.erase(history);
                 }
@@ -73,22 +100,70 @@ class Undoer {
   private:
     void leftAlone(std::string_view text) {
         ++outcome_.leftAlone;
-        say_(std::string(text) + "\n");
+        io_.say(std::string(text) + "\n");
     }
 
-    void renameBack(const journal::Rename& rename) {
+    void settled(std::size_t line) { io_.settled(line); }
+
+    // The first folder on the way from the batch's folder to `path` that is a link or junction
+    // now; the walk never entered one, so undo does not either. Empty when there is none.
+    std::string linkOnTheWay(const std::string& path) {
+        const std::string& root = read_.folder;
+        std::string_view rest = std::string_view(path).substr(root.size());
+        std::string folder = root;
+        for (;;) {
+            while (!rest.empty() && (rest[0] == '/' || rest[0] == platform::kSeparator))
+                rest.remove_prefix(1);
+            const std::size_t next = rest.find_first_of(platform::kSeparator == '/' ? "/" : "\\/");
+            if (next == std::string_view::npos) return {};
+            folder = platform::joinPath(folder, rest.substr(0, next));
+            rest.remove_prefix(next);
+            auto known = links_.find(folder);
+            if (known == links_.end()) {
+                auto kind = platform::fileKind(folder, platform::Links::DontFollow);
+                known = links_.emplace(folder, kind && *kind == platform::FileKind::Link).first;
+            }
+            if (known->second) return folder;
+        }
+    }
+
+    // Whether the file found at `path` is the font the batch renamed: by its content where the
+    // batch read it, else by the mark taken before the rename.
+    std::expected<bool, platform::Error> isTheFont(const std::string& path,
+                                                   const platform::FileStamp& stamp,
+                                                   const journal::Rename& rename) {
+        auto content = fontContent_.find(rename.to);
+        if (content != fontContent_.end()) return holds(path, stamp, content->second);
+        return journal::markOf(stamp) == rename.file;
+    }
+
+    void renameBack(std::size_t line, const journal::Rename& rename) {
+        if (std::string link = linkOnTheWay(rename.to); !link.empty()) {
+            leftAlone("未恢复 " + rename.to + "：途经的文件夹 " + link + " 现在是链接，撤销不经过链接");
+            return;
+        }
         const Found atNew = look(rename.to);
-        if (atNew.mark == rename.file) {
-            // The same file at the old name is the font itself where names differ only in letter
-            // case and the file system ignores case.
-            const Found atOld = look(rename.from);
+        std::expected<bool, platform::Error> same = false;
+        if (atNew.stamp) same = isTheFont(rename.to, *atNew.stamp, rename);
+        if (!same) {
+            leftAlone("未恢复 " + rename.to + "：" + same.error().text);
+            return;
+        }
+        const Found atOld = look(rename.from);
+        if (*same) {
             if (atOld.error) {
                 leftAlone("未恢复 " + rename.to + "：" + atOld.error->text);
                 return;
             }
-            if (atOld.mark && *atOld.mark != rename.file) {
-                leftAlone("未恢复 " + rename.to + "：原名 " + rename.from + " 已被占用");
-                return;
+            // The same file at the old name is the font itself where names differ only in letter
+            // case and the file system ignores case.
+            if (atOld.stamp) {
+                auto a = platform::fileIdentity(rename.from);
+                auto b = platform::fileIdentity(rename.to);
+                if (!a || !b || !(*a == *b)) {
+                    leftAlone("未恢复 " + rename.to + "：原名 " + rename.from + " 已被占用");
+                    return;
+                }
             }
             if (auto moved = platform::renameFile(rename.to, rename.from); !moved) {
                 if (platform::isAlreadyExistsError(moved.error()))
@@ -98,24 +173,31 @@ class Undoer {
                 return;
             }
             ++outcome_.restored;
-            say_("已恢复原名 " + rename.to + " → " + rename.from + "\n");
+            io_.say("已恢复原名 " + rename.to + " → " + rename.from + "\n");
+            settled(line);
             return;
         }
-        // The batch may have been stopped before this rename, or the rename may have failed (a
-        // name taken): then the font still lies at its old name and there is nothing to undo.
-        const Found atOld = look(rename.from);
-        if (atOld.mark == rename.file) return;
+        // The batch may have been stopped before this rename, the rename may have failed (a
+        // name taken), or an earlier run put the font back: then the font lies at its old name
+        // and there is nothing to undo.
+        if (atOld.stamp) {
+            auto back = isTheFont(rename.from, *atOld.stamp, rename);
+            if (back && *back) {
+                settled(line);
+                return;
+            }
+        }
         if (atNew.error)
             leftAlone("未恢复 " + rename.to + "：" + atNew.error->text);
-        else if (!atNew.mark)
+        else if (!atNew.stamp)
             leftAlone("未恢复 " + rename.to + "：文件已不存在");
         else
             leftAlone("未恢复 " + rename.to + "：文件在改名后已被改动");
     }
 
     void removePreview(const std::string& path, const PreviewHistory& history) {
-        if (history.existedBefore) {
-            leftAlone("保留 " + path + "：批次覆盖了原有的文件，原有内容无法恢复");
+        if (std::string link = linkOnTheWay(path); !link.empty()) {
+            leftAlone("未删除 " + path + "：途经的文件夹 " + link + " 现在是链接，撤销不经过链接");
             return;
         }
         const Found now = look(path);
@@ -123,15 +205,47 @@ class Undoer {
             leftAlone("未删除 " + path + "：" + now.error->text);
             return;
         }
-        if (!now.mark) return;  // never made, or removed since: nothing to take away
+        if (!now.stamp) {  // never made, or removed since: nothing to take away
+            settled(history.line);
+            return;
+        }
+        if (history.existedBefore) {
+            // Undo never brings content back; it can only tell whether any was lost.
+            std::expected<bool, platform::Error> same = false;
+            if (history.before) same = holds(path, *now.stamp, *history.before);
+            if (!same) {
+                leftAlone("未删除 " + path + "：" + same.error().text);
+                return;
+            }
+            ++outcome_.kept;
+            if (*same) {
+                io_.say("保留 " + path + "：内容与批次之前相同，没有丢失\n");
+            } else {
+                ++outcome_.lost;
+                io_.say("保留 " + path + "：批次覆盖了原有的文件，原有内容无法恢复\n");
+            }
+            settled(history.line);
+            return;
+        }
         // A file the batch wrote whole is its own while it is unchanged. An unfinished picture
         // is the batch's own when the batch was stopped on the way; after a whole batch only an
         // empty file (a picture that could not be written) is.
+        bool own = false;
+        for (const journal::PreviewWritten& written : history.written) {
+            if (written.content) {
+                auto same = holds(path, *now.stamp, *written.content);
+                if (!same) {
+                    leftAlone("未删除 " + path + "：" + same.error().text);
+                    return;
+                }
+                own = own || *same;
+            } else {
+                own = own || journal::markOf(*now.stamp) == written.file;
+            }
+        }
         const bool finished = history.written.size() >= history.opened;
-        const bool batchsOwn = std::find(history.written.begin(), history.written.end(),
-                                         *now.mark) != history.written.end() ||
-                               (!finished && (!read_.ended || now.mark->size == 0));
-        if (!batchsOwn) {
+        own = own || (!finished && (!read_.ended || now.stamp->size == 0));
+        if (!own) {
             leftAlone("未删除 " + path + "：预览图在批次之后已被改动");
             return;
         }
@@ -140,21 +254,54 @@ class Undoer {
             return;
         }
         ++outcome_.removed;
-        say_("已删除预览图 " + path + "\n");
+        io_.say("已删除预览图 " + path + "\n");
+        settled(history.line);
     }
 
     const ReadJournal& read_;
-    const std::function<void(std::string_view)>& say_;
+    const UndoIo& io_;
     Outcome outcome_;
+    std::map<std::string, journal::Fingerprint> fontContent_;  // by the font's new path
+    std::map<std::string, bool> links_;                        // folder: is it a link now
 };
+
+std::string below(const std::string& path, const std::string& from, const std::string& to) {
+    std::string_view rest = std::string_view(path).substr(from.size());
+    while (!rest.empty() && (rest[0] == '/' || rest[0] == platform::kSeparator))
+        rest.remove_prefix(1);
+    return platform::joinPath(to, rest);
+}
 
 }  // namespace
 
-Outcome undoBatch(const ReadJournal& read, const std::function<void(std::string_view)>& say) {
+Outcome undoBatch(const ReadJournal& read, const UndoIo& io) {
     // The journal's paths lie below the batch's folder and hold the names as the walk listed
     // them: they reach the system as they are, as they did in the batch.
-    const platform::StartFolder startFolder(read.start.folder);
-    return Undoer(read, say).run();
+    const platform::StartFolder startFolder(read.folder);
+    return Undoer(read, io).run();
+}
+
+ReadJournal movedTo(const ReadJournal& read, const std::string& folder) {
+    ReadJournal moved = read;
+    const std::string& from = read.folder;
+    for (Step& step : moved.steps) {
+        std::visit(
+            [&](auto& r) {
+                using T = std::decay_t<decltype(r)>;
+                if constexpr (std::is_same_v<T, journal::Rename>) {
+                    r.from = below(r.from, from, folder);
+                    r.to = below(r.to, from, folder);
+                } else if constexpr (std::is_same_v<T, journal::PreviewOpened> ||
+                                     std::is_same_v<T, journal::PreviewWritten> ||
+                                     std::is_same_v<T, journal::FontContent>) {
+                    r.path = below(r.path, from, folder);
+                }
+            },
+            step.record);
+    }
+    moved.start.folder = folder;
+    moved.folder = folder;
+    return moved;
 }
 
 }  // namespace undo

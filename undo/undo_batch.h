@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "undo/journal_reader.h"
@@ -11,14 +12,29 @@ namespace undo {
 struct Outcome {
     std::size_t restored = 0;   // fonts back at their old names
     std::size_t removed = 0;    // previews removed
-    std::size_t leftAlone = 0;  // things left as they are, each with its line
+    std::size_t kept = 0;       // previews kept for good, each said once with its line
+    std::size_t lost = 0;       // of them, those whose content before the batch is gone
+    std::size_t leftAlone = 0;  // steps left open, each with its line: a later run tries again
+};
+
+// Where undo reports, and how it records a step that needs nothing more.
+struct UndoIo {
+    std::function<void(std::string_view)> say;  // one line with its line feed
+    // Called with the journal line of each step that needs nothing more, once it is so: put
+    // back now, found put back already, or settled for good.
+    std::function<void(std::size_t line)> settled;
 };
 
 // Puts back what the batch of `read` did, in the reverse order of the batch, looking at the disk
-// for each step: a font goes back to its old name when the file at its new name is still the
-// one the batch renamed and nothing lies at the old name; a preview the batch created is
-// removed when it is unchanged since the batch wrote it, or was never finished. Never replaces
-// a file. `say` gets one line (with its line feed) for each thing done or left alone.
-Outcome undoBatch(const ReadJournal& read, const std::function<void(std::string_view)>& say);
+// for each step not yet settled: a font goes back to its old name when the file at its new name
+// is still the one the batch renamed (its content as the batch read it, where the journal holds
+// it; else its file number, size and time) and nothing else lies at the old name; a preview the
+// batch created is removed when it is unchanged since the batch wrote it, or was never finished.
+// A file reached through a folder below the batch's folder that is now a link is left. Never
+// replaces a file.
+Outcome undoBatch(const ReadJournal& read, const UndoIo& io);
+
+// The same with the journal's paths taken below `folder` instead of the batch's folder.
+ReadJournal movedTo(const ReadJournal& read, const std::string& folder);
 
 }  // namespace undo

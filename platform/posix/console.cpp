@@ -45,4 +45,6 @@ std::expected<std::optional<std::uint8_t>, Error> readStdinByte() {
     }
 }
 
+bool consoleOfItsOwn() { return false; }
+
 }  // namespace platform

@@ -30,4 +30,6 @@ FileIdentity fileIdentity(const File&, const FileStamp& stamp) {
     return FileIdentity{stamp.device, stamp.file, stamp.fileHigh, {}};
 }
 
+std::string nameKey(const std::string& path) { return path; }
+
 }  // namespace platform

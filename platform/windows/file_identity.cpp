@@ -36,4 +36,6 @@ FileIdentity fileIdentity(const File& file, const FileStamp& stamp) {
     return FileIdentity{stamp.device, stamp.file, stamp.fileHigh, identityPath(file.path)};
 }
 
+std::string nameKey(const std::string& path) { return identityPath(path); }
+
 }  // namespace platform

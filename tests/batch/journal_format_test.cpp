@@ -4,6 +4,8 @@
 
 #include "platform/unicode.h"
 
+#include <span>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,13 @@ std::vector<journal::Record> sampleRecords() {
         journal::PreviewWritten{"/f/b.ttf.jpg", {"1:2", 0, 0}},
         journal::End{"2026-12-16 09:05:09"},
         journal::Undone{"2026-12-17 00:00:00"},
+        journal::Origin{1797331507, "803:1a2b"},
+        journal::Origin{-1, ""},
+        journal::PreviewOpened{"/f/c.ttf.jpg", true, journal::Fingerprint{0, 0xef46db3751d8e999}},
+        journal::PreviewWritten{"/f/c.ttf.jpg", {"1:2", 9, 3}, journal::Fingerprint{9, 1}},
+        journal::FontContent{odd, {18446744073709551615ull, 18446744073709551615ull}},
+        journal::StepDone{3},
+        journal::UndoRun{"2026-12-17 00:00:01", 2},
     };
 }
 
@@ -123,6 +132,46 @@ TEST(JournalFormat, WritesTheDocumentedLines) {
     EXPECT_EQ(journal::encode(journal::End{"2026-12-16 09:05:09"}), "end\t2026-12-16 09:05:09\n");
     EXPECT_EQ(journal::encode(journal::Undone{"2026-12-16 09:06:00"}),
               "undone\t2026-12-16 09:06:00\n");
+    EXPECT_EQ(journal::encode(journal::Origin{1797331507, "803:1a2b"}),
+              "origin\t1797331507\t803:1a2b\n");
+    EXPECT_EQ(journal::encode(journal::Origin{1797331507, ""}), "origin\t1797331507\t-\n");
+    EXPECT_EQ(journal::encode(journal::PreviewOpened{"/f/c.ttf.jpg", true, {{3, 0xabc}}}),
+              "preview\t/f/c.ttf.jpg\texisted\t3\t0000000000000abc\n");
+    EXPECT_EQ(journal::encode(journal::PreviewWritten{"/f/c.ttf.jpg", {"8:a", 7, 5}, {{7, 1}}}),
+              "written\t/f/c.ttf.jpg\t8:a\t7\t5\t7\t0000000000000001\n");
+    EXPECT_EQ(journal::encode(journal::FontContent{"/f/c.ttf", {4, 0xffffffffffffffff}}),
+              "font\t/f/c.ttf\t4\tffffffffffffffff\n");
+    EXPECT_EQ(journal::encode(journal::StepDone{12}), "done\t12\n");
+    EXPECT_EQ(journal::encode(journal::UndoRun{"2026-12-16 09:06:00", 0}),
+              "undo\t2026-12-16 09:06:00\t0\n");
+}
+
+// XXH64 with seed 0, as published with the algorithm; pieces of any size give the same.
+TEST(JournalFormat, FingerprintIsXxh64OfTheWholeContent) {
+    const std::vector<std::pair<std::string, std::uint64_t>> known{
+        {"", 0xef46db3751d8e999},
+        {"a", 0xd24ec4f1a98c6e5b},
+        {"abc", 0x44bc2cf5ad770999},
+        {"xxhash", 0x32dd38952c4bc720},
+    };
+    for (const auto& [text, hash] : known) {
+        const auto print = journal::fingerprintOf(
+            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        EXPECT_EQ(print.hash, hash) << text;
+        EXPECT_EQ(print.size, text.size());
+    }
+    std::vector<std::uint8_t> bytes(1000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    const journal::Fingerprint whole = journal::fingerprintOf(bytes);
+    for (std::size_t piece : {1u, 3u, 31u, 32u, 33u, 500u}) {
+        journal::Fingerprinter inPieces;
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            inPieces.add(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+        EXPECT_EQ(inPieces.result(), whole) << piece;
+    }
+    bytes[999] ^= 1;
+    EXPECT_NE(journal::fingerprintOf(bytes), whole);
 }
 
 TEST(JournalFormat, RefusesBadRecordsWithAReason) {
@@ -152,6 +201,18 @@ TEST(JournalFormat, RefusesBadRecordsWithAReason) {
         "start\t2026-12-16\t/f\t1.0",
         "start\t2026-12-16 09:05:07\t\t1.0",
         "undone\tyesterday",
+        "preview\t/a.jpg\texisted\t3",
+        "preview\t/a.jpg\texisted\t3\tabc",
+        "preview\t/a.jpg\texisted\t3\t0000000000000ABC",
+        "written\t/a.jpg\t1:2\t3\t4\t3\t00000000000000000",
+        "origin\tnow\t1:2",
+        "origin\t1\t1:Z",
+        "origin\t1\t",
+        "font\t\t3\t0000000000000abc",
+        "done\t-1",
+        "done\t",
+        "undo\t2026-12-16 09:06:00",
+        "undo\t2026-12-16 09:06:00\tall",
     };
     for (const std::string& line : bad) {
         auto record = journal::decode(line);

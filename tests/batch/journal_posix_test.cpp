@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,15 @@ void expectSameBatch(const BatchRun& run, const BatchRun& reference) {
     EXPECT_TRUE(run.files == reference.files) << "the trees differ";
 }
 
+journal::Fingerprint contentOf(const std::string& bytes) {
+    return journal::fingerprintOf(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// Records the workers make, whose order among the others varies.
 bool isWritten(const Record& record) {
-    return std::holds_alternative<PreviewWritten>(record);
+    return std::holds_alternative<PreviewWritten>(record) ||
+           std::holds_alternative<journal::FontContent>(record);
 }
 
 class JournalRecording : public testing::TestWithParam<unsigned> {};
@@ -116,12 +124,15 @@ TEST_P(JournalRecording, EveryRenameAndPreviewFileIsRecordedAndTheOutputIsUnchan
 
     // What the calling thread records, in font order.
     std::vector<Record> inOrder;
-    std::copy_if(records.begin() + 1, records.end() - 1, std::back_inserter(inOrder),
+    ASSERT_TRUE(std::holds_alternative<journal::Origin>(records[1]));
+    EXPECT_EQ(std::get<journal::Origin>(records[1]).folderId, journal::folderIdOf(root));
+    std::copy_if(records.begin() + 2, records.end() - 1, std::back_inserter(inOrder),
                  [](const Record& r) { return !isWritten(r); });
     const std::vector<Record> expected = {
         PreviewOpened{root + "/a/Beta.ttf.jpg", false},
         Rename{root + "/a/one.ttf", root + "/a/Alpha.ttf", one},
-        PreviewOpened{root + "/a/Alpha.ttf.jpg", true},
+        // The older preview's content, fingerprinted before the batch empties it.
+        PreviewOpened{root + "/a/Alpha.ttf.jpg", true, contentOf("an older preview")},
         Rename{root + "/b/1.ttf", root + "/b/Fam.ttf", first},
         PreviewOpened{root + "/b/Fam.ttf.jpg", false},
         PreviewOpened{root + "/b/Fam.ttf.jpg", true},  // 2.ttf keeps its name, previews Fam.ttf
@@ -154,6 +165,24 @@ TEST_P(JournalRecording, EveryRenameAndPreviewFileIsRecordedAndTheOutputIsUnchan
         EXPECT_EQ(written[root + "/" + preview].back(), markOfFile(root + "/" + preview));
     }
     EXPECT_EQ(written[root + "/b/Fam.ttf.jpg"].size(), 2u);
+
+    // The content of each picture as written, and of each renamed font as read for its preview:
+    // what undo recognises them by.
+    std::map<std::string, journal::Fingerprint> contents;
+    for (const Record& r : records) {
+        if (const auto* w = std::get_if<PreviewWritten>(&r)) {
+            ASSERT_TRUE(w->content.has_value()) << w->path;
+            contents[w->path] = *w->content;
+        } else if (const auto* f = std::get_if<journal::FontContent>(&r)) {
+            contents[f->path] = f->content;
+        }
+    }
+    for (const std::string file : {"a/Beta.ttf.jpg", "a/Alpha.ttf.jpg", "b/Fam.ttf.jpg",
+                                     "c/晨光.ttf.jpg", "a/Alpha.ttf", "b/Fam.ttf", "c/晨光.ttf"})
+        EXPECT_EQ(contents[root + "/" + file], contentOf(run.files.at(file))) << file;
+    // Beta.ttf kept its name: no content is kept for it. Broken.ttf could not be drawn, but its
+    // bytes were read.
+    EXPECT_EQ(contents.count(root + "/a/Beta.ttf"), 0u);
     EXPECT_EQ(run.files.at("b/Broken.ttf.jpg"), "");
 }
 
@@ -248,7 +277,7 @@ TEST(JournalUnwritable, AJournalThatStopsTakingRecordsSaysSoOnceAndTheBatchGoesO
         });
     ASSERT_EQ(run.fault, "");
     static const std::regex line(
-        "Failed to write journal: write WORK/journal/\\d{8}-\\d{6}-\\d+-\\d+\\.journal: no space left "
+        "Failed to write journal: write WORK/journal/\\d{8}-\\d{6}Z-\\d+-\\d+\\.journal: no space left "
         "on device; this folder's changes cannot be undone\n");
     const auto found = std::sregex_iterator(run.err.begin(), run.err.end(), line);
     ASSERT_EQ(std::distance(found, std::sregex_iterator()), 1) << run.err;

@@ -2,6 +2,8 @@
 // appended from several threads, and the newest hundred journals kept.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +22,7 @@ using testsupport::TempDir;
 
 TEST(Journal, FileNameHoldsTheStartTimeTheProcessAndTheBatch) {
     EXPECT_EQ(journal::journalFileName({2026, 12, 6, 9, 5, 3}, 4711, 12),
-              "20261206-090503-4711-12.journal");
+              "20261206-090503Z-4711-12.journal");
     EXPECT_EQ(batch::formatTimeStamp({2026, 1, 2, 23, 59, 7}), "2026-01-02 23:59:07");
 }
 
@@ -75,23 +77,42 @@ TEST(Journal, HoldsTheHeaderTheStartEachRecordAndTheEndOneLineEach) {
     EXPECT_EQ(j.previewOpening(tmp / "B.ttf.jpg", false), std::nullopt);
     EXPECT_EQ(j.previewOpening(tmp / "B.ttf.jpg", true), std::nullopt);
     EXPECT_EQ(j.previewWritten(tmp / "B.ttf.jpg", stamp), std::nullopt);
+    // A font's content is kept for a font the batch renamed, once, and only for one.
+    const std::string font = "font!", other = "other";
+    const auto bytesOf = [](const std::string& text) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    };
+    EXPECT_EQ(j.fontRead(tmp / "B.ttf", bytesOf(font)), std::nullopt);
+    EXPECT_EQ(j.fontRead(tmp / "B.ttf", bytesOf(other)), std::nullopt);
+    EXPECT_EQ(j.fontRead(tmp / "kept.ttf", bytesOf(other)), std::nullopt);
     EXPECT_EQ(j.end(), std::nullopt);
     // Ended: nothing more is recorded, and nothing fails.
     EXPECT_EQ(j.previewOpening(tmp / "C.ttf.jpg", false), std::nullopt);
 
     const std::vector<journal::Record> records = readJournal(j.path());
-    ASSERT_EQ(records.size(), 6u);
+    ASSERT_EQ(records.size(), 8u);
     const auto* start = std::get_if<journal::Start>(&records[0]);
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->folder, folder);
     EXPECT_EQ(start->version, "1.0.0");
     EXPECT_EQ(start->time.size(), 19u);
+    // The start in UTC seconds, which no time zone moves; the folder does not exist: no identity.
+    const auto* origin = std::get_if<journal::Origin>(&records[1]);
+    ASSERT_NE(origin, nullptr);
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    EXPECT_LE(origin->utcSeconds, now);
+    EXPECT_GT(origin->utcSeconds, now - 60);
+    EXPECT_EQ(origin->folderId, "");
     const journal::FileMark mark = journal::markOf(stamp);
-    EXPECT_EQ(records[1], journal::Record(journal::Rename{tmp / "a.ttf", tmp / "B.ttf", mark}));
-    EXPECT_EQ(records[2], journal::Record(journal::PreviewOpened{tmp / "B.ttf.jpg", false}));
-    EXPECT_EQ(records[3], journal::Record(journal::PreviewOpened{tmp / "B.ttf.jpg", true}));
-    EXPECT_EQ(records[4], journal::Record(journal::PreviewWritten{tmp / "B.ttf.jpg", mark}));
-    EXPECT_TRUE(std::holds_alternative<journal::End>(records[5]));
+    EXPECT_EQ(records[2], journal::Record(journal::Rename{tmp / "a.ttf", tmp / "B.ttf", mark}));
+    EXPECT_EQ(records[3], journal::Record(journal::PreviewOpened{tmp / "B.ttf.jpg", false}));
+    EXPECT_EQ(records[4], journal::Record(journal::PreviewOpened{tmp / "B.ttf.jpg", true}));
+    EXPECT_EQ(records[5], journal::Record(journal::PreviewWritten{tmp / "B.ttf.jpg", mark}));
+    EXPECT_EQ(records[6],
+              journal::Record(journal::FontContent{tmp / "B.ttf", journal::fingerprintOf(bytesOf(font))}));
+    EXPECT_TRUE(std::holds_alternative<journal::End>(records[7]));
 }
 
 TEST(Journal, EachBatchOfAProcessGetsAFileOfItsOwn) {
@@ -124,9 +145,9 @@ TEST(Journal, RecordsFromManyThreadsEachLandWholeOnALineOfTheirOwn) {
         thread.join();
     ASSERT_EQ(j.end(), std::nullopt);
     const std::vector<journal::Record> records = readJournal(j.path());
-    ASSERT_EQ(records.size(), std::size_t{kThreads * kEach + 2});
+    ASSERT_EQ(records.size(), std::size_t{kThreads * kEach + 3});
     std::vector<int> next(kThreads, 0);
-    for (std::size_t i = 1; i + 1 < records.size(); ++i) {
+    for (std::size_t i = 2; i + 1 < records.size(); ++i) {
         const auto* written = std::get_if<journal::PreviewWritten>(&records[i]);
         ASSERT_NE(written, nullptr);
         const int t = platform::lastElement(written->path)[0] - 'a';

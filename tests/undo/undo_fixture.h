@@ -3,6 +3,7 @@
 // A batch played by the test itself, file by file, with the journal Typorin keeps of it, and
 // typorin-undo run over that journal.
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,10 @@ struct PlayedBatch {
     std::string text = std::string(journal::header) + "\n" +
                        journal::encode(journal::Start{"2026-12-16 09:05:07", fonts, "1.0.0"});
 
-    PlayedBatch() { std::filesystem::create_directories(journalFolder); }
+    PlayedBatch() {
+        std::filesystem::create_directories(journalFolder);
+        std::filesystem::create_directories(fonts);
+    }
 
     void record(const journal::Record& r) { text += journal::encode(r); }
 
@@ -47,6 +51,21 @@ struct PlayedBatch {
         record(journal::PreviewOpened{path, testsupport::pathExists(path)});
         testsupport::writeFile(path, picture);
         record(journal::PreviewWritten{path, markOf(path)});
+    }
+
+    // The font at `path` read whole by its preview, as this version records it.
+    void fontRead(const std::string& path) {
+        record(journal::FontContent{path, contentOf(testsupport::readFile(path))});
+    }
+
+    static journal::Fingerprint contentOf(const std::string& bytes) {
+        return journal::fingerprintOf(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    }
+
+    // The journal as it is now, undo's records included.
+    std::string saved(const std::string& name = "20261216-090507-100-1.journal") const {
+        return testsupport::readFile(journalFolder + "/" + name);
     }
 
     void end() { record(journal::End{"2026-12-16 09:05:09"}); }

@@ -282,12 +282,13 @@ TEST(UndoProgram, ExplainsItsUsage) {
     batch.save();
     const auto help = batch.undo({"-h"});
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_TRUE(help.out.starts_with("用法：typorin-undo [N]\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("用法：typorin-undo [N [目录]]\n")) << help.out;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"x"}, {"0"}, {"-1"}, {"1", "2"}, {"99999999999999999999999"}}) {
+             {"x"}, {"0"}, {"-1"}, {"1", "2", "3"}, {"x", "/"}, {"1", ""},
+             {"99999999999999999999999"}}) {
         const auto run = batch.undo(args);
         EXPECT_EQ(run.exitStatus, 2) << args[0];
-        EXPECT_TRUE(has(run.err, "用法：typorin-undo [N]")) << run.err;
+        EXPECT_TRUE(has(run.err, "用法：typorin-undo [N [目录]]")) << run.err;
     }
     const auto beyond = batch.undo({"2"});
     EXPECT_EQ(beyond.exitStatus, 2);

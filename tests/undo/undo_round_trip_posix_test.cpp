@@ -1,10 +1,14 @@
 // Typorin itself over a tree of real fonts, then typorin-undo: the tree comes back name for
 // name and byte for byte, after a whole batch and after one killed between any two steps.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,8 +85,10 @@ struct Tree {
                                        work.path, 300);
     }
 
-    testsupport::ProgramRun undo() const {
-        return testsupport::runProgram({TYPORIN_UNDO_BINARY, "1"}, "", environment(), work.path);
+    testsupport::ProgramRun undo(const std::vector<std::string>& args = {"1"}) const {
+        std::vector<std::string> argv{TYPORIN_UNDO_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testsupport::runProgram(argv, "", environment(), work.path);
     }
 };
 
@@ -124,7 +130,8 @@ TEST(UndoRoundTrip, EveryRenameAndNewPreviewIsUndoneAfterABatchKilledBetweenAnyT
         {"", "b/broken.ttf"},
         {kDejaVu + "DejaVuSerif.ttf", "DejaVu Serif.ttf"},
     };
-    // The journal's writes of a whole batch: the header with the start, the records, the end.
+    // The journal's writes of a whole batch: the header with the start and the origin, the
+    // records, the end.
     std::size_t writes = 0;
     {
         const Tree whole(placed);
@@ -132,7 +139,7 @@ TEST(UndoRoundTrip, EveryRenameAndNewPreviewIsUndoneAfterABatchKilledBetweenAnyT
         for (const auto& entry :
              std::filesystem::directory_iterator(whole.work / "state/typorin/journal")) {
             const std::string text = testsupport::readFile(testsupport::utf8Of(entry.path()));
-            writes = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
+            writes = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 2;
         }
         ASSERT_GT(writes, 10u);
     }
@@ -152,6 +159,147 @@ TEST(UndoRoundTrip, EveryRenameAndNewPreviewIsUndoneAfterABatchKilledBetweenAnyT
             EXPECT_EQ(snapshot(tree.fonts), before) << undone.out;
         }
     }
+}
+
+TEST(UndoRoundTrip, ABatchRunTwiceAndUndoneNewestFirstLeavesTheTreeAsBeforeTheFirst) {
+    const Tree tree({
+        {kDejaVu + "DejaVuSans.ttf", "latin/font01.ttf"},
+        {kDejaVu + "DejaVuSans-Bold.ttf", "latin/font02.ttf"},  // shares font01's preview
+        {kDejaVu + "DejaVuSansMono.ttf", "latin/DejaVu Sans Mono.ttf"},
+        {"/usr/share/fonts/truetype/lxgw-wenkai/LXGWWenKai-Regular.ttf", "中文/wenkai.ttf"},
+    });
+    testsupport::writeFile(tree.fonts + "/中文/wenkai.ttf.jpg", "a picture of the user's");
+    const auto before = snapshot(tree.fonts);
+    ASSERT_EQ(tree.typorin().exitStatus, 0);
+    ASSERT_EQ(tree.typorin().exitStatus, 0);
+
+    const auto newer = tree.undo({"1"});
+    EXPECT_EQ(newer.exitStatus, 0) << newer.out << newer.err;
+    // The second batch wrote every preview again with the bytes it found there.
+    EXPECT_NE(newer.out.find("保留 " + tree.fonts +
+                             "/latin/DejaVu Sans Mono.ttf.jpg：内容与批次之前相同，没有丢失\n"),
+              std::string::npos)
+        << newer.out;
+    EXPECT_EQ(newer.out.find("无法恢复"), std::string::npos) << newer.out;
+    const auto older = tree.undo({"2"});
+    EXPECT_EQ(older.exitStatus, 0) << older.out << older.err;
+    EXPECT_EQ(older.out.find("已被改动"), std::string::npos) << older.out;
+    EXPECT_EQ(snapshot(tree.fonts), before) << older.out;
+}
+
+// A font editor saves a font with new table checksums; the size and time put back as they were
+// hide nothing from undo.
+TEST(UndoRoundTrip, AFontEditedAfterTheBatchIsLeftAloneWithItsLine) {
+    const Tree tree({{kDejaVu + "DejaVuSans.ttf", "font01.ttf"}});
+    ASSERT_EQ(tree.typorin().exitStatus, 0);
+    const std::string renamed = tree.fonts + "/DejaVu Sans.ttf";
+    const auto time = std::filesystem::last_write_time(renamed);
+    std::string bytes = testsupport::readFile(renamed);
+    // The first table's checksum in the directory, and head's checksumAdjustment.
+    bytes[12 + 4] = static_cast<char>(bytes[12 + 4] ^ 0x5a);
+    const std::size_t head = bytes.find("head");
+    ASSERT_NE(head, std::string::npos);
+    const auto offsetByte = [&](std::size_t i) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(bytes[head + 8 + i]));
+    };
+    const std::size_t table =
+        offsetByte(0) << 24 | offsetByte(1) << 16 | offsetByte(2) << 8 | offsetByte(3);
+    ASSERT_LT(table + 12, bytes.size());
+    bytes[table + 8] = static_cast<char>(bytes[table + 8] ^ 0x33);
+    {
+        // Written in place, as an editor saving over the file does: the same file, same size.
+        std::fstream file(renamed, std::ios::in | std::ios::out | std::ios::binary);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::filesystem::last_write_time(renamed, time);
+
+    const auto run = tree.undo();
+    EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("未恢复 " + renamed + "：文件在改名后已被改动\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(testsupport::readFile(renamed), bytes);
+    EXPECT_FALSE(testsupport::pathExists(tree.fonts + "/font01.ttf"));
+    EXPECT_NE(tree.undo({}).out.find("部分撤销（还有 1 项未撤销）"), std::string::npos);
+}
+
+// Runs a command of the system; its status, or -1.
+int system(const std::vector<std::string>& argv) {
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A real exFAT volume (the driver of the FUSE package, over a loop device): fonts with 8.3 names
+// renamed to long Chinese names, the volume unmounted and mounted again, then undone.
+TEST(UndoRoundTrip, OnARealExfatVolumeAfterARemount) {
+    if (geteuid() != 0) GTEST_SKIP() << "a loop device and a mount need root";
+    TempDir place;
+    const std::string image = place / "stick.img", mounted = place / "stick";
+    std::filesystem::create_directories(mounted);
+    {
+        std::ofstream(image).close();
+        std::filesystem::resize_file(image, 64u << 20);
+    }
+    if (system({"sh", "-c", "mkfs.exfat '" + image + "' > /dev/null"}) != 0)
+        GTEST_SKIP() << "mkfs.exfat (exfatprogs) is missing or refused the image";
+    const std::string loopFile = place / "loop";
+    if (system({"sh", "-c", "losetup -f --show '" + image + "' > '" + loopFile + "'"}) != 0)
+        GTEST_SKIP() << "this machine gives no loop device (a container without /dev/loop*)";
+    std::string loop = testsupport::readFile(loopFile);
+    while (!loop.empty() && loop.back() == '\n') loop.pop_back();
+    struct Detach {
+        std::string loop;
+        ~Detach() { system({"losetup", "-d", loop}); }
+    } detach{loop};
+    const auto mount = [&] { return system({"mount.exfat-fuse", loop, mounted}); };
+    if (mount() != 0) GTEST_SKIP() << "FUSE is not available here (no /dev/fuse)";
+    struct Unmount {
+        std::string at;
+        bool mounted = true;
+        ~Unmount() {
+            if (mounted) system({"umount", at});
+        }
+    } unmount{mounted};
+
+    const Tree tree({});
+    const std::string fonts = mounted + "/FONTS";
+    for (const auto& [source, as] : std::vector<std::pair<std::string, std::string>>{
+             {kDejaVu + "DejaVuSans.ttf", "SANS.TTF"},
+             {kDejaVu + "DejaVuSansMono.ttf", "MONO~1.TTF"},
+             {"/usr/share/fonts/truetype/lxgw-wenkai/LXGWWenKai-Regular.ttf", "WENKAI.TTF"}}) {
+        std::filesystem::create_directories(fonts);
+        std::filesystem::copy_file(source, fonts + "/" + as);
+    }
+    const auto before = snapshot(fonts);
+    const auto batch = testsupport::runProgram({TYPORIN_BINARY}, "n\n" + fonts + "\n",
+                                               tree.environment(), tree.work.path, 300);
+    ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+    ASSERT_TRUE(snapshot(fonts).contains("霞鹜文楷.ttf")) << batch.out;
+
+    ASSERT_EQ(system({"umount", mounted}), 0);
+    unmount.mounted = false;
+    ASSERT_EQ(mount(), 0);
+    unmount.mounted = true;
+
+    // The same folder by its path; FUSE numbers files anew at each mount, so the folder is
+    // named (as after a drive letter changed) and every file is known by its content.
+    auto undone = tree.undo({"1"});
+    if (undone.exitStatus == 2) {
+        std::cout << "[ NOTE     ] the remounted folder has another identity: undone with FOLDER\n";
+        EXPECT_NE(undone.err.find("已不是批次处理过的那个文件夹"), std::string::npos) << undone.err;
+        undone = tree.undo({"1", fonts});
+    }
+    EXPECT_EQ(undone.exitStatus, 0) << undone.out << undone.err;
+    EXPECT_EQ(snapshot(fonts), before) << undone.out;
 }
 
 }  // namespace

@@ -139,4 +139,79 @@ TEST(WindowsUndo, TheJournalIsInLocalAppDataAndUndoPutsTheTreeBack) {
     EXPECT_NE(again.out.find("撤销过，这次不做任何改动。"), std::string::npos) << again.out;
 }
 
+// The number of the batch over `typed` in the list (other suites' batches share the prefix).
+std::string batchNumberOf(const TempDir& work, const std::string& typed) {
+    const auto list = runUnderWine(work, undoExe(), {});
+    EXPECT_EQ(list.exitStatus, 0) << list.err;
+    const std::size_t at = list.out.find("  " + typed + "  改名 ");
+    EXPECT_NE(at, std::string::npos) << list.out;
+    if (at == std::string::npos) return "0";
+    const std::size_t lineStart =
+        list.out.rfind('\n', at) == std::string::npos ? 0 : list.out.rfind('\n', at) + 1;
+    return list.out.substr(lineStart, list.out.find(' ', lineStart) - lineStart);
+}
+
+// A stick that was M: comes back as N:. Without the folder named, undo finds no M: and changes
+// nothing; with N:\fonts named, it puts the tree back.
+TEST(WindowsUndo, ADriveLetterThatChangedIsRefusedUntilTheFolderIsNamed) {
+    ASSERT_NE(undoExe(), "") << "TYPORIN_UNDO_EXE is not set";
+    TempDir work;
+    winetest::prepare(work);
+    const std::string stick = work / "stick", fonts = stick + "/fonts";
+    std::filesystem::create_directories(fonts);
+    testsupport::writeFile(fonts + "/SANS.TTF", testsupport::readFile(kDejaVu + "DejaVuSans.ttf"));
+    testsupport::writeFile(fonts + "/MONO.TTF",
+                           testsupport::readFile(kDejaVu + "DejaVuSansMono.ttf"));
+    const auto before = snapshot(fonts);
+    const std::string devices = testsupport::wineFromEnvironment().prefix + "/dosdevices/";
+    std::filesystem::remove(devices + "m:");
+    std::filesystem::remove(devices + "n:");
+    std::filesystem::create_directory_symlink(stick, devices + "m:");
+    struct Unmap {
+        std::string devices;
+        ~Unmap() {
+            std::filesystem::remove(devices + "m:");
+            std::filesystem::remove(devices + "n:");
+        }
+    } unmap{devices};
+
+    const auto batch =
+        runUnderWine(work, testsupport::wineFromEnvironment().exe, {}, "n\nM:\\fonts\n");
+    ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+    ASSERT_TRUE(testsupport::pathExists(fonts + "/DejaVu Sans.ttf")) << batch.out;
+    const std::string number = batchNumberOf(work, "M:\\fonts");
+
+    std::filesystem::remove(devices + "m:");
+    std::filesystem::create_directory_symlink(stick, devices + "n:");
+    const auto refused = runUnderWine(work, undoExe(), {number});
+    EXPECT_EQ(refused.exitStatus, 2) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("批次的目录 M:\\fonts 不存在，U 盘或网络驱动器是否已连接？"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(runUnderWine(work, undoExe(), {}).out.find("  M:\\fonts  改名 2 个字体，预览图 2 个，未撤销"),
+              std::string::npos);
+
+    const auto undone = runUnderWine(work, undoExe(), {number, "N:\\fonts"});
+    EXPECT_EQ(undone.exitStatus, 0) << undone.out << undone.err;
+    EXPECT_NE(undone.out.find("已恢复原名 N:\\fonts\\DejaVu Sans.ttf → N:\\fonts\\SANS.TTF"),
+              std::string::npos)
+        << undone.out;
+    EXPECT_EQ(snapshot(fonts), before) << undone.out;
+}
+
+// Started by another program (here from Linux, its streams piped: it shares no console window
+// of its own), the program lists and ends as it always did, whatever is typed. (Wine here opens a
+// console of its own for "start" without a window or terminal to show it, so the asking path is
+// driven through its seam by the Linux tests.)
+TEST(WindowsUndo, ListsAndEndsWhenItHasNoConsoleOfItsOwn) {
+    ASSERT_NE(undoExe(), "") << "TYPORIN_UNDO_EXE is not set";
+    TempDir work;
+    winetest::prepare(work);
+    const auto piped = runUnderWine(work, undoExe(), {}, "1\n\n");
+    EXPECT_EQ(piped.exitStatus, 0) << piped.err;
+    EXPECT_EQ(piped.out.find("请输入"), std::string::npos) << piped.out;
+    EXPECT_EQ(piped.out.find("按回车键关闭窗口"), std::string::npos) << piped.out;
+    EXPECT_EQ(piped.out.find("批次 1："), std::string::npos) << "nothing was undone: " << piped.out;
+}
+
 }  // namespace

@@ -50,23 +50,26 @@ std::uint16_t firstSample(const std::string& path) {
 }
 
 TEST(KeptOverlay, ABadgeReplacedOrWrittenAgainIsReadAgainAnUntouchedOneIsKept) {
-    const auto then = fs::file_time_type::clock::now() - std::chrono::hours(24);
-    const auto later = then + std::chrono::seconds(1);
     struct Change {
         const char* what;
         bool anotherFile;  // put in place by a rename, instead of written into the same file
         std::size_t bytes;
-        fs::file_time_type modified;
+        bool later;          // modified a second after the file as it was, else at the same time
         std::uint8_t shown;  // the grey that the overlay shows afterwards
     };
     const std::vector<Change> changes = {
-        {"another file of the same size and time", true, 400, then, 200},
-        {"written again: same size, later time", false, 400, later, 200},
-        {"written again: other size, same time", false, 500, then, 200},
+        {"another file of the same size and time", true, 400, false, 200},
+        {"written again: same size, later time", false, 400, true, 200},
+        {"written again: other size, same time", false, 500, false, 200},
         // Nothing tells this one from the file as it was: the kept picture stays.
-        {"written again: same size and time", false, 400, then, 10},
+        {"written again: same size and time", false, 400, false, 10},
     };
+    // Each case at a time of its own: a file system that hands the last case's freed file number
+    // to this case's new file must not make the two badges look like one.
+    auto then = fs::file_time_type::clock::now() - std::chrono::hours(24);
     for (const Change& change : changes) {
+        then += std::chrono::minutes(1);
+        const auto later = then + std::chrono::seconds(1);
         TempDir tmp;
         const std::string badge = tmp / "badge.png";
         writeInPlace(badge, flatBadge(10, 400));
@@ -76,7 +79,7 @@ TEST(KeptOverlay, ABadgeReplacedOrWrittenAgainIsReadAgainAnUntouchedOneIsKept) {
 
         const std::string written = change.anotherFile ? tmp / "new.png" : badge;
         writeInPlace(written, flatBadge(200, change.bytes));
-        fs::last_write_time(written, change.modified);
+        fs::last_write_time(written, change.later ? later : then);
         if (change.anotherFile) {
             fs::remove(badge);
             fs::rename(written, badge);

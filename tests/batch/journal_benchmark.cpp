@@ -3,8 +3,7 @@
 // that the batch makes for them, and its end, in a folder of its own. The journals beyond the newest hundred go as the next batches start, as
 // they would in use.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -19,8 +18,15 @@ namespace {
 namespace fs = std::filesystem;
 
 void BM_JournalOfASixtyFontBatch(benchmark::State& state) {
-    std::string pattern = (fs::temp_directory_path() / "typorin-journal-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    // A folder of its own, made the same way on every system.
+    std::string pattern;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0; pattern.empty(); ++attempt) {
+        const fs::path made = fs::temp_directory_path() / ("typorin-journal-bench-" +
+                                                           std::to_string(now) + "-" +
+                                                           std::to_string(attempt));
+        if (fs::create_directory(made)) pattern = made.string();
+    }
     const std::string folder = "/tmp/typorin-bench/work/typorin/fonts";
     const platform::FileStamp stamp{0xfe00, 0xa721e3, 759720, 1797431322679925185};
     const std::string picture = pattern + "/picture.jpg";

@@ -120,7 +120,8 @@ TEST(WindowsPackage, TheNoticesHoldTheLicenceTextsOfEveryLibraryBuiltForTheProgr
     std::ifstream versions(std::string(prefix) + "/VERSIONS");
     int libraries = 0;
     for (std::string package, version; versions >> package >> version;) {
-        if (package == "googletest") continue;  // linked into the test programs only
+        // Linked into the test and benchmark programs only.
+        if (package == "googletest" || package == "benchmark") continue;
         ++libraries;
         EXPECT_NE(notices.find("Debian source package " + package + ", version " + version + "\n"),
                   std::string::npos)

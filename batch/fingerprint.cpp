@@ -52,6 +52,8 @@ void stripes(std::uint64_t (&lanes)[4], const std::uint8_t* p, std::size_t count
 }  // namespace
 
 void Fingerprinter::add(std::span<const std::uint8_t> bytes) {
+    // An empty span may have no data at all, which memcpy must not be given.
+    if (bytes.empty()) return;
     total_ += bytes.size();
     const std::uint8_t* p = bytes.data();
     std::size_t left = bytes.size();

@@ -6,18 +6,19 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/path.h"
 #include "platform/posix/system_error.h"
 
 namespace platform {
 
 std::expected<std::string, Error> absolutePath(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
-    // The folder's path as it is, not cleaned: with links, "x/.." need not lead back.
+    // Cleaned as the walk cleans every path it forms below a folder, so that the folder and the
+    // files found in it are recorded alike. The current folder's path holds no links, so a
+    // leading ".." taken off it leads where the system would go.
+    if (!path.empty() && path[0] == '/') return cleanPath(path, PathStyle::Posix);
     std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
     if (!current) return std::unexpected(systemError("getcwd", errno));
-    std::string absolute = current.get();
-    if (absolute.back() != '/') absolute += '/';
-    return absolute + path;
+    return cleanPath(std::string(current.get()) + "/" + path, PathStyle::Posix);
 }
 
 }  // namespace platform

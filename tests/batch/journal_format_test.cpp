@@ -172,6 +172,9 @@ TEST(JournalFormat, FingerprintIsXxh64OfTheWholeContent) {
     }
     bytes[999] ^= 1;
     EXPECT_NE(journal::fingerprintOf(bytes), whole);
+    // Nothing at all, as an empty preview file gives it: no bytes and no address of any.
+    EXPECT_EQ(journal::fingerprintOf(std::span<const std::uint8_t>{}),
+              (journal::Fingerprint{0, 0xef46db3751d8e999}));
 }
 
 TEST(JournalFormat, RefusesBadRecordsWithAReason) {

@@ -156,15 +156,18 @@ TEST(FileStampByPath, IsTheStampOfTheOpenFileLinksFollowed) {
     EXPECT_EQ(missing.error().text, "stat " + (tmp / "dangling") + ": no such file or directory");
 }
 
-TEST(AbsolutePath, PutsARelativePathBelowTheCurrentFolderAsItIs) {
+TEST(AbsolutePath, PutsARelativePathBelowTheCurrentFolderCleanedAsTheWalkCleans) {
     TempDir tmp;
-    EXPECT_EQ(platform::absolutePath("/a/../b"), "/a/../b");
+    EXPECT_EQ(platform::absolutePath("/a/../b/"), "/b");
     auto [seen, fault] = testsupport::runInChild([&] {
-        if (chdir(tmp.path.c_str()) != 0) return std::string("chdir");
-        return *platform::absolutePath("x/../y.ttf") + "|" + *platform::absolutePath("./z");
+        if (mkdir((tmp / "cwd").c_str(), 0755) != 0 || chdir((tmp / "cwd").c_str()) != 0)
+            return std::string("chdir");
+        return *platform::absolutePath("x/../y.ttf") + "|" + *platform::absolutePath("./z") +
+               "|" + *platform::absolutePath("../fonts");
     });
     ASSERT_EQ(fault, "");
-    EXPECT_EQ(seen, tmp.path + "/x/../y.ttf|" + tmp.path + "/./z");
+    // The current folder's path holds no links: its ".." is the folder above it.
+    EXPECT_EQ(seen, tmp.path + "/cwd/y.ttf|" + tmp.path + "/cwd/z|" + tmp.path + "/fonts");
 }
 
 TEST(CurrentProcessId, IsThisProcesssId) {

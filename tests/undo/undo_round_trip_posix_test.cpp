@@ -187,6 +187,22 @@ TEST(UndoRoundTrip, ABatchRunTwiceAndUndoneNewestFirstLeavesTheTreeAsBeforeTheFi
     EXPECT_EQ(snapshot(tree.fonts), before) << older.out;
 }
 
+// A folder typed relative to the working folder, above it: the journal records where the
+// files were, so that undo finds them from any folder.
+TEST(UndoRoundTrip, AFolderTypedAsAPathAboveTheWorkingFolderComesBack) {
+    const Tree tree({{kDejaVu + "DejaVuSans.ttf", "font01.ttf"}});
+    const auto before = snapshot(tree.fonts);
+    std::filesystem::create_directory(tree.work / "here");
+    const auto batch = testsupport::runProgram({TYPORIN_BINARY}, "n\n../fonts\n",
+                                               tree.environment(), tree.work / "here", 300);
+    ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+    ASSERT_TRUE(snapshot(tree.fonts).contains("DejaVu Sans.ttf")) << batch.out;
+
+    const auto undone = tree.undo();
+    EXPECT_EQ(undone.exitStatus, 0) << undone.out << undone.err;
+    EXPECT_EQ(snapshot(tree.fonts), before) << undone.out << undone.err;
+}
+
 // A font editor saves a font with new table checksums; the size and time put back as they were
 // hide nothing from undo.
 TEST(UndoRoundTrip, AFontEditedAfterTheBatchIsLeftAloneWithItsLine) {

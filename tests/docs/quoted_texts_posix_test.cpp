@@ -310,7 +310,34 @@ Transcript makeUndoRun() {
     std::ofstream(fonts + "/霞鹜文楷.ttf.jpg", std::ios::app) << "edited";
     const Run list = world.run({TYPORIN_UNDO_BINARY}, "", world.work.path);
     const Run undo = world.run({TYPORIN_UNDO_BINARY, "1"}, "", world.work.path);
-    return {list.out + undo.out, {}};
+    // The edited preview is left, so the batch stays open for a retry.
+    const Run listAgain = world.run({TYPORIN_UNDO_BINARY}, "", world.work.path);
+    return {list.out + undo.out + listAgain.out, {}};
+}
+
+Transcript makeUndoUsageRun() {
+    World world;
+    return {world.run({TYPORIN_UNDO_BINARY, "-h"}, "", world.work.path).out, {}};
+}
+
+// A batch whose folder was replaced by another at the same path, then undone at the place the
+// fonts were moved to: the lines of a stick that came back at another letter.
+Run makeMovedFolderRun() {
+    World world;
+    const std::string fonts = world.work / "me/stick", moved = world.work / "me/moved";
+    fs::create_directories(fonts);
+    copyFont(kDejaVu + "DejaVuSans.ttf", fonts + "/a.ttf");
+    world.run({TYPORIN_BINARY}, "n\n" + fonts + "\n", world.work.path);
+    fs::rename(fonts, moved);
+    Run all = world.run({TYPORIN_UNDO_BINARY, "1"}, "", world.work.path);  // missing
+    fs::create_directories(fonts);
+    const Run other = world.run({TYPORIN_UNDO_BINARY, "1"}, "", world.work.path);
+    const Run atNewPlace = world.run({TYPORIN_UNDO_BINARY, "1", moved}, "", world.work.path);
+    for (const Run* run : {&other, &atNewPlace}) {
+        all.out += run->out;
+        all.err += run->err;
+    }
+    return all;
 }
 
 const Transcript& sessionRun() {
@@ -320,6 +347,11 @@ const Transcript& sessionRun() {
 
 const Transcript& undoRun() {
     static const Transcript run = makeUndoRun();
+    return run;
+}
+
+const Transcript& undoUsageRun() {
+    static const Transcript run = makeUndoUsageRun();
     return run;
 }
 
@@ -353,6 +385,7 @@ const std::vector<std::string>& printedLines() {
         const Transcript session = sessionRun(), undo = undoRun();
         keep({session.out, ""});
         keep({undo.out, ""});
+        keep(makeMovedFolderRun());
         return all;
     }();
     return lines;
@@ -446,8 +479,8 @@ TEST(DocumentQuotes, ATextChangedOnEitherSideNoLongerMatches) {
 }
 
 TEST(DocumentQuotes, TranscriptsAreThoseOfRealRuns) {
-    const std::map<std::string, Transcript> runs = {{"session", sessionRun()},
-                                                     {"undo", undoRun()}};
+    const std::map<std::string, Transcript> runs = {
+        {"session", sessionRun()}, {"undo", undoRun()}, {"undo-usage", undoUsageRun()}};
     for (const std::string& name : kDocuments) {
         if (!isMarkdown(name)) continue;
         const Document doc = readDocument(name);
@@ -483,7 +516,7 @@ TEST(DocumentQuotes, TranscriptsAreThoseOfRealRuns) {
                               << joined(expected) << "--- printed:\n" << joined(printed);
             }
         }
-        EXPECT_EQ(shown, (std::set<std::string>{"session", "undo"})) << name;
+        EXPECT_EQ(shown, (std::set<std::string>{"session", "undo", "undo-usage"})) << name;
     }
 }
 

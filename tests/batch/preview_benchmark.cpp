@@ -21,6 +21,8 @@
 #include "image/image.h"
 #include "image/overlay.h"
 #include "image/png_write.h"
+#include "platform/byte_buffer.h"
+#include "platform/file.h"
 #include "platform/read_file.h"
 
 namespace {
@@ -101,6 +103,21 @@ void ReadFontFile(benchmark::State& state, const RealFont& realFont) {
     state.counters["font_bytes"] = static_cast<double>(bytes);
 }
 
+// The font read as the batch reads it: through a file opened for it, into a buffer kept from
+// read to read, so that only the opening and the copy of the bytes are timed.
+void ReadFontFileKept(benchmark::State& state, const RealFont& realFont) {
+    const std::string path = prepare(realFont);
+    platform::ByteBuffer bytes;
+    for (auto _ : state) {
+        auto file = platform::openForReading(path);
+        if (!file) throw std::runtime_error(file.error().text);
+        if (auto read = platform::readWholeFile(*file, kMaxFontBytes, bytes); !read)
+            throw std::runtime_error(read.error().text);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["font_bytes"] = static_cast<double>(bytes.size());
+}
+
 platform::ByteBuffer fontBytes(const std::string& path) {
     auto read = platform::readWholeFile(path, kMaxFontBytes);
     if (!read) throw std::runtime_error(read.error().error.text);
@@ -169,6 +186,17 @@ void DrawLines(benchmark::State& state, const RealFont& realFont) {
     }
 }
 
+// The same with the canvas kept from one drawing to the next, as each worker of the batch keeps it.
+void DrawLinesKept(benchmark::State& state, const RealFont& realFont) {
+    auto f = font::parseTrueType(fontBytes(prepare(realFont)));
+    if (!f) throw std::runtime_error(f.error());
+    image::Canvas canvas = image::makeCanvas(900, 900);
+    for (auto _ : state) {
+        drawLines(canvas, *f);
+        benchmark::DoNotOptimize(canvas.pixels.data());
+    }
+}
+
 void WritePng(benchmark::State& state, const RealFont& realFont) {
     auto f = font::parseTrueType(fontBytes(prepare(realFont)));
     if (!f) throw std::runtime_error(f.error());
@@ -198,12 +226,16 @@ BENCHMARK_CAPTURE(WholePreview, LXGWWenKai, kWenKai)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(WholePreview, ARPLSungtiL, kSungti)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadFontFile, DejaVuSans, kDejaVu)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadFontFile, LXGWWenKai, kWenKai)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadFontFileKept, DejaVuSans, kDejaVu)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadFontFileKept, LXGWWenKai, kWenKai)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ParseFont, DejaVuSans, kDejaVu)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ParseFont, LXGWWenKai, kWenKai)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadOverlay)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadChangedOverlay)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawLines, DejaVuSans, kDejaVu)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawLines, LXGWWenKai, kWenKai)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawLinesKept, DejaVuSans, kDejaVu)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawLinesKept, LXGWWenKai, kWenKai)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WritePng, DejaVuSans, kDejaVu)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WritePng, LXGWWenKai, kWenKai)->Unit(benchmark::kMillisecond);
 

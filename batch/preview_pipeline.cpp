@@ -12,9 +12,10 @@ namespace batch {
 
 namespace {
 
-// Font memory beyond the largest font, so that small fonts never wait for each other; a font
-// as large as the largest waits for it instead, which keeps the batch's peak memory near one
-// large font rather than two.
+// Font memory beyond twice the largest font, so that small fonts never wait for each other and
+// two large ones are drawn side by side: holding a second large font back until the first is
+// done saves some 15 MB at the peak on a real collection but costs more than a tenth of its
+// time.
 constexpr std::size_t kSpareBytes = 8u << 20;
 
 }  // namespace
@@ -212,7 +213,7 @@ void PreviewPipeline::waitForUsersOf(const std::string& path) {
 platform::ByteBuffer PreviewPipeline::takeBuffer(std::size_t bytes) {
     std::unique_lock lock(mutex_);
     largestFont_ = std::max(largestFont_, bytes);
-    const std::size_t budget = largestFont_ + kSpareBytes;
+    const std::size_t budget = 2 * largestFont_ + kSpareBytes;
     for (;;) {
         // The smallest spare buffer that holds the font.
         auto fits = spare_.end();

@@ -89,14 +89,9 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
 std::string batchNumber(const TempDir& work, const std::string& folder) {
     const auto list = runIn(work.path, work, undoExe(), {}, "");
     EXPECT_EQ(list.exitStatus, 0) << list.err;
-    const std::size_t at = list.out.find("  " + folder + "  改名 ");
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no batch over " << folder << " in\n" << list.out;
-        return "";
-    }
-    const std::size_t lineStart =
-        list.out.rfind('\n', at) == std::string::npos ? 0 : list.out.rfind('\n', at) + 1;
-    return list.out.substr(lineStart, list.out.find(' ', lineStart) - lineStart);
+    const std::string number = winetest::batchNumberIn(list.out, folder);
+    if (number.empty()) ADD_FAILURE() << "no batch over " << folder << " in\n" << list.out;
+    return number;
 }
 
 // A USB stick at M:, the program started in a folder of another drive that holds a file named

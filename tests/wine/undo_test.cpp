@@ -119,12 +119,8 @@ TEST(WindowsUndo, TheJournalIsInLocalAppDataAndUndoPutsTheTreeBack) {
     // Other suites' batches share the prefix: find this one's number in the list.
     const auto list = runUnderWine(work, undoExe(), {});
     ASSERT_EQ(list.exitStatus, 0) << list.err;
-    const std::size_t at = list.out.find("  " + typed + "  改名 ");
-    ASSERT_NE(at, std::string::npos) << list.out;
-    const std::size_t lineStart =
-        list.out.rfind('\n', at) == std::string::npos ? 0 : list.out.rfind('\n', at) + 1;
-    const std::string number =
-        list.out.substr(lineStart, list.out.find(' ', lineStart) - lineStart);
+    const std::string number = winetest::batchNumberIn(list.out, typed);
+    ASSERT_NE(number, "") << list.out;
 
     const auto undone = runUnderWine(work, undoExe(), {number});
     EXPECT_EQ(undone.exitStatus, 0) << undone.out << undone.err;
@@ -143,12 +139,9 @@ TEST(WindowsUndo, TheJournalIsInLocalAppDataAndUndoPutsTheTreeBack) {
 std::string batchNumberOf(const TempDir& work, const std::string& typed) {
     const auto list = runUnderWine(work, undoExe(), {});
     EXPECT_EQ(list.exitStatus, 0) << list.err;
-    const std::size_t at = list.out.find("  " + typed + "  改名 ");
-    EXPECT_NE(at, std::string::npos) << list.out;
-    if (at == std::string::npos) return "0";
-    const std::size_t lineStart =
-        list.out.rfind('\n', at) == std::string::npos ? 0 : list.out.rfind('\n', at) + 1;
-    return list.out.substr(lineStart, list.out.find(' ', lineStart) - lineStart);
+    const std::string number = winetest::batchNumberIn(list.out, typed);
+    EXPECT_NE(number, "") << list.out;
+    return number.empty() ? "0" : number;
 }
 
 // A stick that was M: comes back as N:. Without the folder named, undo finds no M: and changes

@@ -71,4 +71,15 @@ inline testing::AssertionResult isDrawnPreview(const std::string& path) {
     return testing::AssertionSuccess();
 }
 
+// The number that typorin-undo's list `listed` gives the batch over `folder`; empty when there
+// is none. Other suites' batches share the prefix, so the folder is matched whole.
+inline std::string batchNumberIn(const std::string& listed, const std::string& folder) {
+    const std::size_t at = listed.find("  " + folder + "  改名 ");
+    if (at == std::string::npos) return "";
+    const std::size_t lineStart = listed.rfind('\n', at) == std::string::npos
+                                      ? 0
+                                      : listed.rfind('\n', at) + 1;
+    return listed.substr(lineStart, listed.find(' ', lineStart) - lineStart);
+}
+
 }  // namespace winetest

@@ -1,5 +1,6 @@
 #include "batch/fingerprint.h"
 
+#include <bit>
 #include <cstring>
 
 namespace journal {
@@ -14,11 +15,12 @@ constexpr std::uint64_t kP5 = 0x27D4EB2F165667C5ull;
 
 std::uint64_t rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
-// Little-endian whatever the machine.
+// Little-endian whatever the machine. One load, not eight: the whole of every renamed font
+// goes through here, and a word assembled byte by byte made the hash six times slower.
 std::uint64_t read64(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
     return v;
 }
 

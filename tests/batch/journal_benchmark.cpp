@@ -8,7 +8,9 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "batch/fingerprint.h"
 #include "batch/journal.h"
 #include "platform/file_stamp.h"
 #include "platform/files.h"
@@ -49,6 +51,19 @@ void BM_JournalOfASixtyFontBatch(benchmark::State& state) {
     fs::remove_all(pattern);
 }
 BENCHMARK(BM_JournalOfASixtyFontBatch)->Unit(benchmark::kMillisecond);
+
+// The content fingerprint of a renamed font, taken over the bytes its preview holds: as large as
+// the kit's largest font, so that the rate (bytes per second) gives the cost of any collection.
+void BM_FingerprintOfALargeFont(benchmark::State& state) {
+    std::vector<std::uint8_t> font(24u << 20);
+    for (std::size_t i = 0; i < font.size(); ++i)
+        font[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(journal::fingerprintOf(font));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(font.size()));
+}
+BENCHMARK(BM_FingerprintOfALargeFont)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

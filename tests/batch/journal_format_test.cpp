@@ -153,6 +153,8 @@ TEST(JournalFormat, FingerprintIsXxh64OfTheWholeContent) {
         {"a", 0xd24ec4f1a98c6e5b},
         {"abc", 0x44bc2cf5ad770999},
         {"xxhash", 0x32dd38952c4bc720},
+        // Past one 32-byte stripe, through the word reads of the long-input path.
+        {"Nobody inspects the spammish repetition", 0xfbcea83c8a378bf1},
     };
     for (const auto& [text, hash] : known) {
         const auto print = journal::fingerprintOf(
@@ -164,6 +166,7 @@ TEST(JournalFormat, FingerprintIsXxh64OfTheWholeContent) {
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
     const journal::Fingerprint whole = journal::fingerprintOf(bytes);
+    EXPECT_EQ(whole.hash, 0x0bf0bdbcc82eb373u);  // the reference implementation's value
     for (std::size_t piece : {1u, 3u, 31u, 32u, 33u, 500u}) {
         journal::Fingerprinter inPieces;
         for (std::size_t at = 0; at < bytes.size(); at += piece)

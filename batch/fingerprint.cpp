@@ -1,7 +1,11 @@
 #include "batch/fingerprint.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
+
+#include "batch/xxh3.h"
+#include "platform/processor_features.h"
 
 namespace journal {
 
@@ -114,6 +118,43 @@ Fingerprint fingerprintOf(std::span<const std::uint8_t> bytes) {
     Fingerprinter f;
     f.add(bytes);
     return f.result();
+}
+
+Fingerprint fingerprintOf(std::span<const std::uint8_t> bytes, Hash kind) {
+    return kind == Hash::xxh3 ? fontFingerprintOf(bytes) : fingerprintOf(bytes);
+}
+
+namespace {
+
+struct Versions {
+    std::array<Xxh3Version, 2> list;
+    std::size_t count;
+};
+
+const Versions& versions() {
+    // Chosen once; a static local is initialised once even when threads race to the first call.
+    static const Versions v = [] {
+        Versions found{{Xxh3Version{"baseline", xxh3Baseline}}, 1};
+        if (xxh3Avx2 != nullptr && platform::avx2Usable())
+            found.list[found.count++] = Xxh3Version{"avx2", xxh3Avx2};
+        return found;
+    }();
+    return v;
+}
+
+}  // namespace
+
+std::span<const Xxh3Version> xxh3Versions() {
+    const Versions& v = versions();
+    return std::span(v.list).first(v.count);
+}
+
+Fingerprint fontFingerprintOf(std::span<const std::uint8_t> bytes) {
+    const Versions& v = versions();
+    // The data of an empty span may be null, which the hash is not given.
+    static constexpr std::uint8_t kNothing = 0;
+    const void* data = bytes.empty() ? &kNothing : bytes.data();
+    return Fingerprint{bytes.size(), v.list[v.count - 1].hash(data, bytes.size()), Hash::xxh3};
 }
 
 }  // namespace journal

@@ -289,7 +289,7 @@ std::optional<platform::Error> Journal::fontRead(const std::string& path,
         std::lock_guard lock(mutex_);
         if (renamedTo_.erase(*absolute) == 0) return std::nullopt;
     }
-    return append(FontContent{std::move(*absolute), fingerprintOf(bytes)});
+    return append(FontContent{std::move(*absolute), fontFingerprintOf(bytes)});
 }
 
 std::optional<platform::Error> Journal::end() {

@@ -120,7 +120,7 @@ constexpr std::array<Kind, 10> kKinds{{{"start", 4, 0},
                                        {"end", 2, 0},
                                        {"undone", 2, 0},
                                        {"origin", 3, 0},
-                                       {"font", 4, 0},
+                                       {"font", 4, 5},
                                        {"done", 2, 0},
                                        {"undo", 3, 0}}};
 
@@ -138,12 +138,15 @@ std::string markFields(const FileMark& file) {
     return file.id + '\t' + std::to_string(file.size) + '\t' + std::to_string(file.modified);
 }
 
+// The hash's name follows only where it is not XXH64, which older journals hold without one.
 std::string fingerprintFields(const Fingerprint& content) {
     char digits[16];
     std::uint64_t hash = content.hash;
     for (int i = 15; i >= 0; --i, hash >>= 4)
         digits[i] = kHex[hash & 0xF];
-    return std::to_string(content.size) + '\t' + std::string(digits, sizeof digits);
+    std::string fields = std::to_string(content.size) + '\t' + std::string(digits, sizeof digits);
+    if (content.kind == Hash::xxh3) fields += "\txxh3";
+    return fields;
 }
 
 }  // namespace
@@ -338,6 +341,12 @@ std::expected<Record, std::string> decode(std::string_view line) {
         FontContent r;
         r.path = f.path(1, "字体路径");
         if (f.error.empty()) r.content = f.fingerprint(2);
+        if (f.error.empty() && f.values.size() == kind->longer) {
+            if (f.values[4] == "xxh3")
+                r.content.kind = Hash::xxh3;
+            else
+                f.error = "内容指纹的算法“" + escapeField(f.values[4].substr(0, 64)) + "”未知";
+        }
         record = std::move(r);
     } else if (name == "done") {
         record = StepDone{f.number<std::size_t>(1, "行号")};

@@ -67,7 +67,8 @@ struct PreviewWritten {
     std::optional<Fingerprint> content = std::nullopt;  // the picture's bytes as written
     bool operator==(const PreviewWritten&) const = default;
 };
-// The content of a renamed font as the batch read it whole, at its new name, for its preview.
+// The content of a renamed font as the batch read it whole, at its new name, for its preview:
+// "font", the path, the length, the hash, and "xxh3" where the hash is XXH3 (no name: XXH64).
 struct FontContent {
     std::string path;
     Fingerprint content;

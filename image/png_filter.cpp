@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/processor_features.h"
+
 // On x86-64, filterRow comes in a version for processors with AVX2 too, with the whole filter
 // choice compiled into it; which one runs is decided once, from what the processor reports.
 // A plain function pointer rather than an ifunc: the same on Linux and Windows, with GCC and
 // clang, and under ThreadSanitizer.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TYPORIN_AVX2_VERSION 1
-#include <cpuid.h>
 #endif
 
 namespace image {
@@ -158,19 +159,6 @@ __attribute__((target("avx2"), flatten)) Filter filterRowAvx2(
     return choose<true>(row, previous, bpp, out, spare);
 }
 
-// AVX2 is usable when the processor has it and the system saves the YMM registers at a switch.
-bool avx2Usable() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-    constexpr unsigned kOsxsave = 1u << 27, kAvx = 1u << 28;
-    if ((c & (kOsxsave | kAvx)) != (kOsxsave | kAvx)) return false;
-    unsigned low = 0, high = 0;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    if ((low & 0x6) != 0x6) return false;  // XMM and YMM state
-    if (__get_cpuid_max(0, nullptr) < 7) return false;
-    __cpuid_count(7, 0, a, b, c, d);
-    return (b & (1u << 5)) != 0;
-}
 #endif
 
 struct Versions {
@@ -181,7 +169,7 @@ struct Versions {
 Versions usableVersions() {
     Versions v{{FilterRowVersion{"baseline", filterRowBaseline}}, 1};
 #ifdef TYPORIN_AVX2_VERSION
-    if (avx2Usable()) v.list[v.count++] = FilterRowVersion{"avx2", filterRowAvx2};
+    if (platform::avx2Usable()) v.list[v.count++] = FilterRowVersion{"avx2", filterRowAvx2};
 #endif
     return v;
 }

@@ -45,7 +45,7 @@ std::expected<bool, platform::Error> holds(const std::string& path,
     if (stamp.size != content.size || content.size > kMaxFingerprintedBytes) return false;
     auto bytes = platform::readWholeFile(path, static_cast<std::size_t>(content.size));
     if (!bytes) return std::unexpected(bytes.error().error);
-    return journal::fingerprintOf(*bytes) == content;
+    return journal::fingerprintOf(*bytes, content.kind) == content;
 }
 
 // What the batch did to one preview path. Its first record tells whether the batch created the

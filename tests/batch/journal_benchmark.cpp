@@ -52,18 +52,20 @@ void BM_JournalOfASixtyFontBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_JournalOfASixtyFontBatch)->Unit(benchmark::kMillisecond);
 
-// The content fingerprint of a renamed font, taken over the bytes its preview holds: as large as
-// the kit's largest font, so that the rate (bytes per second) gives the cost of any collection.
+// The content fingerprint of a renamed font, taken over the bytes its preview holds (XXH3), and
+// XXH64 for comparison (0 and 1): as large as the kit's largest font, so that the rate (bytes per
+// second) gives the cost of any collection.
 void BM_FingerprintOfALargeFont(benchmark::State& state) {
     std::vector<std::uint8_t> font(24u << 20);
     for (std::size_t i = 0; i < font.size(); ++i)
         font[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    const auto kind = state.range(0) == 0 ? journal::Hash::xxh3 : journal::Hash::xxh64;
     for (auto _ : state)
-        benchmark::DoNotOptimize(journal::fingerprintOf(font));
+        benchmark::DoNotOptimize(journal::fingerprintOf(font, kind));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(font.size()));
 }
-BENCHMARK(BM_FingerprintOfALargeFont)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FingerprintOfALargeFont)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -101,6 +101,7 @@ std::vector<journal::Record> sampleRecords() {
         journal::PreviewOpened{"/f/c.ttf.jpg", true, journal::Fingerprint{0, 0xef46db3751d8e999}},
         journal::PreviewWritten{"/f/c.ttf.jpg", {"1:2", 9, 3}, journal::Fingerprint{9, 1}},
         journal::FontContent{odd, {18446744073709551615ull, 18446744073709551615ull}},
+        journal::FontContent{"/f/d.ttf", {5, 0x123, journal::Hash::xxh3}},
         journal::StepDone{3},
         journal::UndoRun{"2026-12-17 00:00:01", 2},
     };
@@ -141,6 +142,8 @@ TEST(JournalFormat, WritesTheDocumentedLines) {
               "written\t/f/c.ttf.jpg\t8:a\t7\t5\t7\t0000000000000001\n");
     EXPECT_EQ(journal::encode(journal::FontContent{"/f/c.ttf", {4, 0xffffffffffffffff}}),
               "font\t/f/c.ttf\t4\tffffffffffffffff\n");
+    EXPECT_EQ(journal::encode(journal::FontContent{"/f/c.ttf", {4, 0xabc, journal::Hash::xxh3}}),
+              "font\t/f/c.ttf\t4\t0000000000000abc\txxh3\n");
     EXPECT_EQ(journal::encode(journal::StepDone{12}), "done\t12\n");
     EXPECT_EQ(journal::encode(journal::UndoRun{"2026-12-16 09:06:00", 0}),
               "undo\t2026-12-16 09:06:00\t0\n");
@@ -180,6 +183,39 @@ TEST(JournalFormat, FingerprintIsXxh64OfTheWholeContent) {
               (journal::Fingerprint{0, 0xef46db3751d8e999}));
 }
 
+// A renamed font's hash is XXH3: the version for AVX2, where the processor runs it, gives what
+// the baseline gives at every length (each of the hash's size classes and the edges of its
+// stripes and blocks), at every alignment.
+TEST(JournalFormat, FontFingerprintIsXxh3InEveryVersion) {
+    EXPECT_EQ(journal::fontFingerprintOf(std::span<const std::uint8_t>{}),
+              (journal::Fingerprint{0, 0x2d06800538d394c2, journal::Hash::xxh3}));  // published
+    std::vector<std::uint8_t> bytes(5000 + 64);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 11);
+    const auto versions = journal::xxh3Versions();
+    ASSERT_FALSE(versions.empty());
+    EXPECT_STREQ(versions[0].name, "baseline");
+    for (const std::size_t size :
+         {0u, 1u, 3u, 4u, 8u, 9u, 16u, 17u, 128u, 129u, 240u, 241u, 1024u, 1025u, 5000u})
+        for (const std::size_t at : {0u, 1u, 7u}) {
+            const std::span<const std::uint8_t> piece(bytes.data() + at, size);
+            const std::uint64_t expected = versions[0].hash(piece.data(), size);
+            for (const journal::Xxh3Version& version : versions)
+                EXPECT_EQ(version.hash(piece.data(), size), expected)
+                    << version.name << ", " << size << " bytes at " << at;
+            EXPECT_EQ(journal::fontFingerprintOf(piece),
+                      (journal::Fingerprint{size, expected, journal::Hash::xxh3}));
+            EXPECT_EQ(journal::fingerprintOf(piece, journal::Hash::xxh3),
+                      journal::fontFingerprintOf(piece));
+            EXPECT_EQ(journal::fingerprintOf(piece, journal::Hash::xxh64),
+                      journal::fingerprintOf(piece));
+        }
+    // Distinct contents, distinct hashes.
+    const auto whole = journal::fontFingerprintOf(bytes);
+    bytes[4321] ^= 0x10;
+    EXPECT_NE(journal::fontFingerprintOf(bytes), whole);
+}
+
 TEST(JournalFormat, RefusesBadRecordsWithAReason) {
     const std::vector<std::string> bad{
         "",
@@ -215,6 +251,9 @@ TEST(JournalFormat, RefusesBadRecordsWithAReason) {
         "origin\t1\t1:Z",
         "origin\t1\t",
         "font\t\t3\t0000000000000abc",
+        "font\t/a\t3\t0000000000000abc\t",
+        "font\t/a\t3\t0000000000000abc\tXXH3",
+        "font\t/a\t3\t0000000000000abc\txxh3\t",
         "done\t-1",
         "done\t",
         "undo\t2026-12-16 09:06:00",
@@ -234,6 +273,8 @@ TEST(JournalFormat, NamesTheReasonOfABadRecord) {
     // The reason is shown to the user as it is: whole words.
     EXPECT_EQ(journal::decode("rename\t/a\t/b\t1:2\tx\t4").error(), "大小“x”不是有效的数字");
     EXPECT_EQ(journal::decode("rename\t/a\t/b\t1:2\t3\t-").error(), "修改时间“-”不是有效的数字");
+    EXPECT_EQ(journal::decode("font\t/a\t3\t0000000000000abc\tmd5").error(),
+              "内容指纹的算法“md5”未知");
 }
 
 TEST(JournalFormat, RefusesALineOverItsBound) {

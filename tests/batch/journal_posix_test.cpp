@@ -178,8 +178,15 @@ TEST_P(JournalRecording, EveryRenameAndPreviewFileIsRecordedAndTheOutputIsUnchan
         }
     }
     for (const std::string file : {"a/Beta.ttf.jpg", "a/Alpha.ttf.jpg", "b/Fam.ttf.jpg",
-                                     "c/晨光.ttf.jpg", "a/Alpha.ttf", "b/Fam.ttf", "c/晨光.ttf"})
+                                     "c/晨光.ttf.jpg"})
         EXPECT_EQ(contents[root + "/" + file], contentOf(run.files.at(file))) << file;
+    for (const std::string file : {"a/Alpha.ttf", "b/Fam.ttf", "c/晨光.ttf"}) {
+        const std::string& bytes = run.files.at(file);
+        EXPECT_EQ(contents[root + "/" + file],
+                  journal::fontFingerprintOf(std::span(
+                      reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())))
+            << file;
+    }
     // Beta.ttf kept its name: no content is kept for it. Broken.ttf could not be drawn, but its
     // bytes were read.
     EXPECT_EQ(contents.count(root + "/a/Beta.ttf"), 0u);

@@ -111,7 +111,7 @@ TEST(Journal, HoldsTheHeaderTheStartEachRecordAndTheEndOneLineEach) {
     EXPECT_EQ(records[4], journal::Record(journal::PreviewOpened{tmp / "B.ttf.jpg", true}));
     EXPECT_EQ(records[5], journal::Record(journal::PreviewWritten{tmp / "B.ttf.jpg", mark}));
     EXPECT_EQ(records[6],
-              journal::Record(journal::FontContent{tmp / "B.ttf", journal::fingerprintOf(bytesOf(font))}));
+              journal::Record(journal::FontContent{tmp / "B.ttf", journal::fontFingerprintOf(bytesOf(font))}));
     EXPECT_TRUE(std::holds_alternative<journal::End>(records[7]));
 }
 

@@ -130,8 +130,10 @@ TEST(UndoRecognises, AFileByItsContentWhateverItsNumberAndTimeAndNothingElse) {
         {"number and time differ, content the batch's", "font bytes", "picture", true},
         {"content differs, same size", "font bytez", "picturf", false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // The font's hash as this version takes it, and as earlier versions did.
+    for (const Case& c : cases)
+    for (const journal::Hash kind : {journal::Hash::xxh3, journal::Hash::xxh64}) {
+        SCOPED_TRACE(std::string(c.name) + (kind == journal::Hash::xxh3 ? ", XXH3" : ", XXH64"));
         PlayedBatch batch;
         const std::string a = batch.font("MSYH.TTF", "font bytes");
         const std::string wen = batch.fonts + "/微软雅黑.ttf";
@@ -143,7 +145,7 @@ TEST(UndoRecognises, AFileByItsContentWhateverItsNumberAndTimeAndNothingElse) {
         rename.to = wen;
         rename.file = journal::FileMark{"1:20", 10, 1000};
         batch.record(rename);
-        batch.fontRead(wen);
+        batch.fontRead(wen, kind);
         batch.record(journal::PreviewOpened{wen + ".jpg", false});
         journal::PreviewWritten written;
         written.path = wen + ".jpg";

@@ -53,9 +53,14 @@ struct PlayedBatch {
         record(journal::PreviewWritten{path, markOf(path)});
     }
 
-    // The font at `path` read whole by its preview, as this version records it.
-    void fontRead(const std::string& path) {
-        record(journal::FontContent{path, contentOf(testsupport::readFile(path))});
+    // The font at `path` read whole by its preview, with the hash this version takes (XXH3) or
+    // the one earlier versions took.
+    void fontRead(const std::string& path, journal::Hash kind = journal::Hash::xxh3) {
+        const std::string bytes = testsupport::readFile(path);
+        record(journal::FontContent{
+            path, journal::fingerprintOf(
+                      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                      kind)});
     }
 
     static journal::Fingerprint contentOf(const std::string& bytes) {

@@ -133,7 +133,7 @@ TEST(WindowsPackage, TheNoticesHoldTheLicenceTextsOfEveryLibraryBuiltForTheProgr
             EXPECT_NE(notices.find(testsupport::readFile(licenses + "/" + name)), std::string::npos)
                 << package << "'s " << name << " is not in the notices";
     }
-    EXPECT_EQ(libraries, 5);  // FreeType, libpng, zlib, Brotli, libdeflate
+    EXPECT_EQ(libraries, 6);  // FreeType, libpng, zlib, Brotli, libdeflate, xxHash
 
     // What the static link adds: MinGW-w64's runtime with winpthreads, and GCC's runtime
     // libraries with the exception that lets them go into any program.

@@ -91,34 +91,27 @@ std::unexpected<std::string> malformed(const char* what) {
     return std::unexpected(std::string("deflate stream: ") + what);
 }
 
-// Reads bits least significant first; reading past the end gives zeros and is noticed by
-// take(), which fails once the position passes the last bit.
+// Reads bits least significant first through a 64-bit buffer; past the end it reads zeros, and
+// take() fails once the position passes the last bit.
 class BitReader {
   public:
-    explicit BitReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit BitReader(std::span<const std::uint8_t> bytes)
+        : bytes_(bytes), limit_(bytes.size() * 8) {}
 
-    std::size_t position() const { return position_; }
+    std::size_t position() const { return next_ * 8 - available_; }
 
     // The next `count` bits (at most 32) without taking them.
-    std::uint32_t peek(unsigned count) const {
-        const std::size_t byte = position_ / 8;
-        std::uint64_t word = 0;
-        if (byte + 8 <= bytes_.size()) {
-            for (unsigned k = 0; k < 8; ++k)
-                word |= std::uint64_t{bytes_[byte + k]} << (8 * k);
-        } else {
-            for (std::size_t k = 0; byte + k < bytes_.size() && k < 8; ++k)
-                word |= std::uint64_t{bytes_[byte + k]} << (8 * k);
-        }
-        return static_cast<std::uint32_t>((word >> (position_ % 8)) &
-                                          ((std::uint64_t{1} << count) - 1));
+    std::uint32_t peek(unsigned count) {
+        if (available_ < 32) refill();
+        return static_cast<std::uint32_t>(buffer_ & ((std::uint64_t{1} << count) - 1));
     }
 
-    // False when the stream has fewer bits left.
-    bool take(std::size_t count) {
-        if (count > bytes_.size() * 8 - position_) return false;
-        position_ += count;
-        return true;
+    // False when the stream has fewer bits left; `count` at most 32.
+    bool take(unsigned count) {
+        if (available_ < count) refill();
+        buffer_ >>= count;
+        available_ -= count;
+        return position() <= limit_;
     }
 
     std::optional<std::uint32_t> read(unsigned count) {
@@ -127,11 +120,39 @@ class BitReader {
         return value;
     }
 
-    void alignToByte() { position_ = (position_ + 7) / 8 * 8; }
+    void alignToByte() { take(available_ % 8); }
+
+    // Skips `count` bytes from a byte boundary.
+    bool skipBytes(std::size_t count) {
+        const std::size_t from = position() / 8;
+        if (from > bytes_.size() || count > bytes_.size() - from) return false;
+        next_ = from + count;
+        buffer_ = 0;
+        available_ = 0;
+        return true;
+    }
 
   private:
+    void refill() {
+        if (next_ + 8 <= bytes_.size()) {
+            std::uint64_t word = 0;
+            for (unsigned k = 0; k < 8; ++k)
+                word |= std::uint64_t{bytes_[next_ + k]} << (8 * k);
+            buffer_ |= word << available_;
+            const unsigned bytes = (63 - available_) / 8;
+            next_ += bytes;
+            available_ += 8 * bytes;
+            return;
+        }
+        for (; available_ <= 56; ++next_, available_ += 8)
+            if (next_ < bytes_.size()) buffer_ |= std::uint64_t{bytes_[next_]} << available_;
+    }
+
     std::span<const std::uint8_t> bytes_;
-    std::size_t position_ = 0;
+    std::size_t limit_;
+    std::size_t next_ = 0;  // the next byte to go into the buffer
+    std::uint64_t buffer_ = 0;
+    unsigned available_ = 0;
 };
 
 std::uint32_t reversed(std::uint32_t code, unsigned length) {
@@ -174,7 +195,8 @@ class HuffmanDecoder {
             for (unsigned k = 0; k < count_[length]; ++k, ++code, ++index) {
                 const std::uint32_t bits = reversed(code, length);
                 if (length <= kTableBits) {
-                    const auto entry = static_cast<std::uint16_t>(symbols_[index] << 4 | length);
+                    const auto entry =
+                        static_cast<std::uint16_t>(unsigned{symbols_[index]} << 4 | length);
                     for (std::uint32_t fill = bits; fill < table_.size(); fill += 1u << length)
                         table_[fill] = entry;
                 } else {
@@ -335,7 +357,7 @@ std::expected<DeflateWalk, std::string> walkDeflate(std::span<const std::uint8_t
             if (!length || !complement) return malformed("truncated stored block");
             if (*complement != (~*length & 0xffff))
                 return malformed("stored block length and its complement differ");
-            if (!in.take(std::size_t{*length} * 8)) return malformed("truncated stored block");
+            if (!in.skipBytes(*length)) return malformed("truncated stored block");
             output += *length;
         } else if (block.type == 1) {
             const auto& [fixedLiterals, fixedDistances] = fixedCodes();

@@ -122,6 +122,20 @@ class BitReader {
 
     void alignToByte() { take(available_ % 8); }
 
+    // At least 56 bits in the buffer, for the unchecked bits() and drop() below; enough for a
+    // length and a distance with their extra bits. overrun() tells whether they went too far.
+    void fill() {
+        if (available_ < 56) refill();
+    }
+    std::uint32_t bits(unsigned count) const {
+        return static_cast<std::uint32_t>(buffer_ & ((std::uint64_t{1} << count) - 1));
+    }
+    void drop(unsigned count) {
+        buffer_ >>= count;
+        available_ -= count;
+    }
+    bool overrun() const { return position() > limit_; }
+
     // Skips `count` bytes from a byte boundary.
     bool skipBytes(std::size_t count) {
         const std::size_t from = position() / 8;
@@ -208,22 +222,24 @@ class HuffmanDecoder {
         return true;
     }
 
-    // The next symbol, taken from `in`; nothing when the bits are no code or run out.
+    // The next symbol, taken from `in`, which holds at least 15 bits (fill()); nothing when
+    // the bits are no code.
     std::optional<unsigned> decode(BitReader& in) const {
-        const std::uint16_t entry = table_[in.peek(kTableBits)];
+        const std::uint16_t entry = table_[in.bits(kTableBits)];
         if (entry != kLong) {
             const unsigned length = entry & 15;
-            if (length == 0 || !in.take(length)) return std::nullopt;
+            if (length == 0) return std::nullopt;
+            in.drop(length);
             return entry >> 4;
         }
         // Canonical decoding, one bit at a time.
-        const std::uint32_t bits = in.peek(kMaxCodeLength);
+        const std::uint32_t bits = in.bits(kMaxCodeLength);
         int code = 0, first = 0, index = 0;
         for (unsigned length = 1; length <= kMaxCodeLength; ++length) {
             code |= static_cast<int>(bits >> (length - 1) & 1);
             const int count = count_[length];
             if (code - first < count) {
-                if (!in.take(length)) return std::nullopt;
+                in.drop(length);
                 return symbols_[static_cast<std::size_t>(index + code - first)];
             }
             index += count;
@@ -242,27 +258,32 @@ class HuffmanDecoder {
 };
 
 // Takes a Huffman block's codes up to its end-of-block code, counting the bytes they stand for.
+// Each turn reads at most 48 bits from a full buffer, and checks the end of the stream once.
 std::expected<void, std::string> walkCodes(BitReader& in, const HuffmanDecoder& literals,
                                            const HuffmanDecoder& distances, std::size_t& output) {
     for (;;) {
+        in.fill();
         const auto symbol = literals.decode(in);
-        if (!symbol) return malformed("invalid or truncated literal/length code");
-        if (*symbol < 256) {
+        if (!symbol) return malformed("invalid literal/length code");
+        if (*symbol <= 256) {
+            if (in.overrun()) return malformed("truncated block");
+            if (*symbol == 256) return {};
             ++output;
             continue;
         }
-        if (*symbol == 256) return {};
         const unsigned lengthCode = *symbol - 257;
         if (lengthCode >= kLengthBase.size()) return malformed("invalid literal/length code");
-        const auto lengthExtra = in.read(kLengthExtra[lengthCode]);
+        const std::size_t length = kLengthBase[lengthCode] + in.bits(kLengthExtra[lengthCode]);
+        in.drop(kLengthExtra[lengthCode]);
         const auto distanceCode = distances.decode(in);
-        if (!lengthExtra || !distanceCode) return malformed("invalid or truncated distance code");
-        if (*distanceCode >= kDistanceBase.size()) return malformed("invalid distance code");
-        const auto distanceExtra = in.read(kDistanceExtra[*distanceCode]);
-        if (!distanceExtra) return malformed("truncated distance");
-        if (kDistanceBase[*distanceCode] + *distanceExtra > output)
-            return malformed("distance too far back");
-        output += kLengthBase[lengthCode] + *lengthExtra;
+        if (!distanceCode || *distanceCode >= kDistanceBase.size())
+            return malformed("invalid distance code");
+        const std::size_t distance =
+            kDistanceBase[*distanceCode] + in.bits(kDistanceExtra[*distanceCode]);
+        in.drop(kDistanceExtra[*distanceCode]);
+        if (in.overrun()) return malformed("truncated block");
+        if (distance > output) return malformed("distance too far back");
+        output += length;
     }
 }
 
@@ -303,8 +324,10 @@ std::expected<void, std::string> readDynamicCodes(BitReader& in, HuffmanDecoder&
     std::array<std::uint8_t, kMaxLiteralLengths + kMaxDistances> lengths{};
     const unsigned total = literalCount + distanceCount;
     for (unsigned i = 0; i < total;) {
+        in.fill();
         const auto symbol = codeLengths.decode(in);
-        if (!symbol) return malformed("invalid or truncated code length");
+        if (!symbol) return malformed("invalid code length code");
+        if (in.overrun()) return malformed("truncated code lengths");
         if (*symbol < 16) {
             lengths[i++] = static_cast<std::uint8_t>(*symbol);
             continue;

@@ -84,11 +84,17 @@ std::uint32_t adlerOfBlankRows(std::uint32_t adler, std::size_t stride, std::siz
 
 }  // namespace
 
+std::size_t minBlankRun(std::size_t stride) {
+    constexpr std::size_t kWindow = 32768;
+    return stride == 0 ? 1 : (kWindow + stride - 1) / stride;
+}
+
 std::expected<std::span<const std::uint8_t>, std::string> PngWorkspace::deflateRows(
     std::span<const std::uint8_t> data, std::size_t stride, int level) {
     blankRunsWritten_ = 0;
     if (stride == 0 || data.size() % stride != 0) return deflate(data, level);
     const std::size_t rows = data.size() / stride;
+    const std::size_t minRun = minBlankRun(stride);
     const auto row = [&](std::size_t y) { return data.subspan(y * stride, stride); };
     segments_.clear();
     std::size_t contentStart = 0, largestContent = 0;
@@ -105,7 +111,7 @@ std::expected<std::span<const std::uint8_t>, std::string> PngWorkspace::deflateR
         std::size_t end = y + 1;
         while (end < rows && isBlankRow(row(end)))
             ++end;
-        if (end - y >= kMinBlankRun) {
+        if (end - y >= minRun) {
             addContent(y);
             segments_.push_back({y, end - y, true});
             contentStart = end;

@@ -32,8 +32,8 @@ class PngWorkspace {
     std::expected<std::span<const std::uint8_t>, std::string> deflate(
         std::span<const std::uint8_t> data, int level);
 
-    // The same stream for filtered rows of `stride` bytes. Runs of at least kMinBlankRun
-    // rows that only repeat the row above (filter byte Up, then zeros) are written as blocks
+    // The same stream for filtered rows of `stride` bytes. Runs of at least
+    // minBlankRun(stride) rows that only repeat the row above (filter byte Up, then zeros) are written as blocks
     // of their own, and the rows between them each compressed on their own: libdeflate's
     // match finder would spend half of its time on those runs of zeros. Without such runs,
     // deflate()'s stream.
@@ -67,9 +67,10 @@ class PngWorkspace {
     std::size_t blankRunsWritten_ = 0;
 };
 
-// Blank rows in a run shorter than this are compressed with the rows around them: the blocks
-// of a short run and the rows' lost matches across it cost more than it saves.
-inline constexpr std::size_t kMinBlankRun = 4;
+// The fewest blank rows of `stride` bytes that deflateRows() writes apart: as many as fill
+// deflate's window of 32 KB. Across a shorter run the rows after it would lose their matches
+// with the rows before it; across a longer one they have none to lose.
+std::size_t minBlankRun(std::size_t stride);
 
 // Turns bytes into one zlib stream at a compression level (0 to 9). The PNG writer takes it
 // as a parameter so that another compressor can stand in for libdeflate.

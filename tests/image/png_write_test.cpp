@@ -226,24 +226,29 @@ std::vector<std::uint8_t> inflatedImageData(const std::vector<std::uint8_t>& fil
 
 TEST(WritePng, RunsOfBlankRowsOfEveryLayoutAndWidthInflateToTheFilteredRows) {
     // Rows given as runs: 'b' repeats the row above (black, or transparent for a translucent
-    // picture, on the first row), 'c' is noise. Runs of blank rows shorter than kMinBlankRun
+    // picture, on the first row), 'c' is noise. Runs of blank rows shorter than minBlankRun()
     // stay with the rows around them.
-    const std::size_t m = image::kMinBlankRun;
     struct Layout {
         const char* name;
         std::vector<std::pair<char, std::size_t>> runs;
         std::size_t blockRuns;
     };
-    const std::vector<Layout> layouts = {
-        {"all blank", {{'b', 10}}, 1},
-        {"no blank", {{'c', 10}}, 0},
-        {"blank at the start", {{'b', m + 2}, {'c', 4}}, 1},
-        {"blank at the end", {{'c', 3}, {'b', m + 3}}, 1},
-        {"alternating single rows", {{'c', 1}, {'b', 1}, {'c', 1}, {'b', 1}, {'c', 1}, {'b', 1}}, 0},
-        {"one short of a run, then a run", {{'c', 1}, {'b', m - 1}, {'c', 1}, {'b', m}, {'c', 1}}, 1},
-        {"long and short runs",
-         {{'c', 2}, {'b', 200}, {'c', 2}, {'b', m}, {'c', 1}, {'b', m + 1}},
-         3},
+    const auto layouts = [](std::size_t m) {
+        return std::vector<Layout>{
+            {"all blank", {{'b', m + 5}}, 1},
+            {"no blank", {{'c', 10}}, 0},
+            {"blank at the start", {{'b', m + 2}, {'c', 4}}, 1},
+            {"blank at the end", {{'c', 3}, {'b', m + 3}}, 1},
+            {"alternating single rows",
+             {{'c', 1}, {'b', 1}, {'c', 1}, {'b', 1}, {'c', 1}, {'b', 1}},
+             0},
+            {"one short of a run, then a run",
+             {{'c', 1}, {'b', m - 1}, {'c', 1}, {'b', m}, {'c', 1}},
+             1},
+            {"long and short runs",
+             {{'c', 2}, {'b', 4 * m}, {'c', 2}, {'b', m}, {'c', 1}, {'b', m + 1}},
+             3},
+        };
     };
     // Widths whose rows leave after their filter byte and first zero 2 or 1 zeros (too few to
     // copy), 3, 8, 257, 339, 259 (258 and one more zero), 260 (258 and two), 3599 (RGBA).
@@ -251,7 +256,8 @@ TEST(WritePng, RunsOfBlankRowsOfEveryLayoutAndWidthInflateToTheFilteredRows) {
     image::PngWorkspace workspace;
     for (int width : {1, 2, 3, 65, 85, 86, 87, 900}) {
         for (bool translucent : {false, true}) {
-            for (const Layout& layout : layouts) {
+            const std::size_t stride = static_cast<std::size_t>(width) * (translucent ? 4 : 3) + 1;
+            for (const Layout& layout : layouts(image::minBlankRun(stride))) {
                 std::size_t height = 0;
                 for (const auto& run : layout.runs)
                     height += run.second;

@@ -18,14 +18,18 @@ PngWorkspace::~PngWorkspace() {
     if (compressor_) libdeflate_free_compressor(compressor_);
 }
 
-std::expected<std::span<const std::uint8_t>, std::string> PngWorkspace::deflate(
-    std::span<const std::uint8_t> data, int level) {
+bool PngWorkspace::useLevel(int level) {
     if (level_ != level || !compressor_) {
         if (compressor_) libdeflate_free_compressor(compressor_);
         compressor_ = libdeflate_alloc_compressor(level);
         level_ = level;
     }
-    if (!compressor_)
+    return compressor_ != nullptr;
+}
+
+std::expected<std::span<const std::uint8_t>, std::string> PngWorkspace::deflate(
+    std::span<const std::uint8_t> data, int level) {
+    if (!useLevel(level))
         return std::unexpected("libdeflate: no compressor for level " + std::to_string(level));
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, data.size());
     if (streamCapacity_ < bound) {
@@ -37,6 +41,125 @@ std::expected<std::span<const std::uint8_t>, std::string> PngWorkspace::deflate(
         libdeflate_zlib_compress(compressor_, data.data(), data.size(), stream_.get(), bound);
     if (length == 0) return std::unexpected(std::string("libdeflate: compression failed"));
     return std::span<const std::uint8_t>(stream_.get(), length);
+}
+
+namespace {
+
+constexpr std::uint8_t kBlankFilter = static_cast<std::uint8_t>(Filter::Up);
+constexpr std::uint64_t kAdlerModulus = 65521;
+
+bool allZero(std::span<const std::uint8_t> bytes) {
+    std::size_t i = 0;
+    // Eight words at a time, for one test of them.
+    for (; i + 64 <= bytes.size(); i += 64) {
+        std::uint64_t any = 0;
+        for (std::size_t k = 0; k < 64; k += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i + k, sizeof word);
+            any |= word;
+        }
+        if (any != 0) return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (bytes[i] != 0) return false;
+    return true;
+}
+
+// A row filtered by Up to nothing but zeros: the same pixels as the row above.
+bool isBlankRow(std::span<const std::uint8_t> row) {
+    return row[0] == kBlankFilter && allZero(row.subspan(1));
+}
+
+// Adler-32 after `rows` blank rows of `stride` bytes: each adds its filter byte to the sum of
+// bytes, and that sum, once for each of its bytes, to the sum of sums.
+std::uint32_t adlerOfBlankRows(std::uint32_t adler, std::size_t stride, std::size_t rows) {
+    std::uint64_t a = adler & 0xffff, b = adler >> 16;
+    const std::uint64_t length = stride % kAdlerModulus;
+    for (std::size_t row = 0; row < rows; ++row) {
+        a = (a + kBlankFilter) % kAdlerModulus;
+        b = (b + length * a) % kAdlerModulus;
+    }
+    return static_cast<std::uint32_t>(b << 16 | a);
+}
+
+}  // namespace
+
+std::size_t minBlankRun(std::size_t stride) {
+    constexpr std::size_t kWindow = 32768;
+    return stride == 0 ? 1 : (kWindow + stride - 1) / stride;
+}
+
+std::expected<std::span<const std::uint8_t>, std::string> PngWorkspace::deflateRows(
+    std::span<const std::uint8_t> data, std::size_t stride, int level) {
+    blankRunsWritten_ = 0;
+    if (stride == 0 || data.size() % stride != 0) return deflate(data, level);
+    const std::size_t rows = data.size() / stride;
+    const std::size_t minRun = minBlankRun(stride);
+    const auto row = [&](std::size_t y) { return data.subspan(y * stride, stride); };
+    segments_.clear();
+    std::size_t contentStart = 0, largestContent = 0;
+    const auto addContent = [&](std::size_t end) {
+        if (end == contentStart) return;
+        segments_.push_back({contentStart, end - contentStart, false});
+        largestContent = std::max(largestContent, (end - contentStart) * stride);
+    };
+    for (std::size_t y = 0; y < rows;) {
+        if (!isBlankRow(row(y))) {
+            ++y;
+            continue;
+        }
+        std::size_t end = y + 1;
+        while (end < rows && isBlankRow(row(end)))
+            ++end;
+        if (end - y >= minRun) {
+            addContent(y);
+            segments_.push_back({y, end - y, true});
+            contentStart = end;
+        }
+        y = end;
+    }
+    addContent(rows);
+    if (std::none_of(segments_.begin(), segments_.end(),
+                     [](const Segment& segment) { return segment.blank; }))
+        return deflate(data, level);
+
+    if (!useLevel(level))
+        return std::unexpected("libdeflate: no compressor for level " + std::to_string(level));
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, largestContent);
+    if (streamCapacity_ < bound) {
+        stream_.reset();
+        stream_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+        streamCapacity_ = bound;
+    }
+    spliced_.clear();
+    BitWriter out(spliced_);
+    out.put(0x78, 8);  // zlib's header for deflate with a 32K window at the default level
+    out.put(0x9c, 8);
+    std::uint32_t adler = 1;
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+        const Segment& segment = segments_[i];
+        const bool last = i + 1 == segments_.size();
+        const auto bytes = data.subspan(segment.firstRow * stride, segment.rows * stride);
+        if (segment.blank) {
+            writeRepeatedRows(out, kBlankFilter, stride, segment.rows, last);
+            adler = adlerOfBlankRows(adler, stride, segment.rows);
+            ++blankRunsWritten_;
+            continue;
+        }
+        const std::size_t length = libdeflate_deflate_compress(
+            compressor_, bytes.data(), bytes.size(), stream_.get(), streamCapacity_);
+        if (length == 0) return std::unexpected(std::string("libdeflate: compression failed"));
+        auto appended = appendDeflate(out, {stream_.get(), length}, last, blocks_);
+        if (!appended) return std::unexpected("libdeflate's output: " + appended.error());
+        if (*appended != bytes.size())
+            return std::unexpected(std::string("libdeflate's output: wrong length"));
+        adler = libdeflate_adler32(adler, bytes.data(), bytes.size());
+    }
+    out.alignToByte();
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.put(adler >> shift & 0xff, 8);
+    out.finish();
+    return std::span<const std::uint8_t>(spliced_.data(), spliced_.size());
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> libdeflateDeflate(
@@ -184,7 +307,8 @@ std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& 
         replaced = std::move(*compressed);
         data = replaced;
     } else {
-        auto compressed = workspace.deflate(filtered, 6);
+        auto compressed = workspace.deflateRows(
+            filtered, static_cast<std::size_t>(canvas.width) * (opaque ? 3 : 4) + 1, 6);
         if (!compressed) return std::unexpected(compressed.error());
         data = *compressed;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/deflate_blocks.h"
 #include "image/image.h"
 #include "image/png_filter.h"
 #include "platform/byte_buffer.h"
@@ -31,17 +32,45 @@ class PngWorkspace {
     std::expected<std::span<const std::uint8_t>, std::string> deflate(
         std::span<const std::uint8_t> data, int level);
 
+    // The same stream for filtered rows of `stride` bytes. Runs of at least
+    // minBlankRun(stride) rows that only repeat the row above (filter byte Up, then zeros) are written as blocks
+    // of their own, and the rows between them each compressed on their own: libdeflate's
+    // match finder would spend half of its time on those runs of zeros. Without such runs,
+    // deflate()'s stream.
+    std::expected<std::span<const std::uint8_t>, std::string> deflateRows(
+        std::span<const std::uint8_t> data, std::size_t stride, int level);
+
+    // How many runs of blank rows the last deflateRows() wrote as blocks of their own.
+    std::size_t blankRunsWritten() const { return blankRunsWritten_; }
+
     // The filtered rows of the picture being written. Grown without being cleared.
     platform::ByteBuffer filtered;
 
   private:
+    bool useLevel(int level);
+
+    // A part of the rows: blank rows, or rows compressed by libdeflate.
+    struct Segment {
+        std::size_t firstRow = 0, rows = 0;
+        bool blank = false;
+    };
     int level_ = -1;
     libdeflate_compressor* compressor_ = nullptr;
     // Of the stream's buffer only the part written is ever touched: some hundred kilobytes of
     // a bound of megabytes. Plain heap memory in small pages, so that the rest costs nothing.
     std::unique_ptr<std::uint8_t[]> stream_;
     std::size_t streamCapacity_ = 0;
+    // deflateRows()'s stream, its parts and the blocks of the part last compressed.
+    platform::ByteBuffer spliced_;
+    std::vector<Segment> segments_;
+    std::vector<DeflateBlock> blocks_;
+    std::size_t blankRunsWritten_ = 0;
 };
+
+// The fewest blank rows of `stride` bytes that deflateRows() writes apart: as many as fill
+// deflate's window of 32 KB. Across a shorter run the rows after it would lose their matches
+// with the rows before it; across a longer one they have none to lose.
+std::size_t minBlankRun(std::size_t stride);
 
 // Turns bytes into one zlib stream at a compression level (0 to 9). The PNG writer takes it
 // as a parameter so that another compressor can stand in for libdeflate.

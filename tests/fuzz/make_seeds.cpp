@@ -1,6 +1,6 @@
 // make_fuzz_seeds DIR: writes the seed inputs of the fuzz targets into DIR/<kind>/, made with
 // the test fixtures: built fonts (plain, WOFF 1.0, WOFF 2.0), PNG files of every colour type,
-// console lines, command lines and clipboard blocks. Real fonts are added by scripts/fuzz.
+// console lines, command lines, clipboard blocks and raw deflate streams. Real fonts are added by scripts/fuzz.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "tests/support/font_builder.h"
 #include "tests/support/png_files.h"
@@ -106,6 +107,39 @@ void writeTexts(const fs::path& folder, const std::vector<std::string>& texts) {
         save(folder, "seed" + std::to_string(n++), Bytes(text.begin(), text.end()));
 }
 
+// Raw deflate streams with stored, fixed and dynamic blocks, some several in one.
+void writeDeflateStreams(const fs::path& folder) {
+    Bytes text;
+    for (int i = 0; i < 300; ++i) {
+        const std::string word = i % 7 == 0 ? "字体 " : i % 3 == 0 ? "row " : "zero ";
+        text.insert(text.end(), word.begin(), word.end());
+    }
+    struct Recipe {
+        const char* name;
+        int level, strategy;
+        bool flushHalfWay;
+    };
+    for (const Recipe& r : {Recipe{"stored", 0, Z_DEFAULT_STRATEGY, false},
+                            Recipe{"fixed", 6, Z_FIXED, false},
+                            Recipe{"dynamic", 9, Z_DEFAULT_STRATEGY, false},
+                            Recipe{"flushed", 6, Z_DEFAULT_STRATEGY, true}}) {
+        z_stream z{};
+        Bytes out(text.size() * 2 + 64);
+        if (deflateInit2(&z, r.level, Z_DEFLATED, -15, 8, r.strategy) != Z_OK) continue;
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        const std::size_t half = r.flushHalfWay ? text.size() / 2 : 0;
+        z.next_in = text.data();
+        z.avail_in = static_cast<uInt>(half);
+        if (half != 0) deflate(&z, Z_SYNC_FLUSH);
+        z.avail_in = static_cast<uInt>(text.size() - half);
+        deflate(&z, Z_FINISH);
+        out.resize(out.size() - z.avail_out);
+        deflateEnd(&z);
+        save(folder, r.name, out);
+    }
+}
+
 Bytes utf16le(const std::vector<std::uint16_t>& units) {
     Bytes out;
     for (std::uint16_t unit : units) {
@@ -125,6 +159,7 @@ int main(int argc, char** argv) {
     const fs::path root = argv[1];
     writeFonts(root / "fonts");
     writePngs(root / "png");
+    writeDeflateStreams(root / "deflate");
     writeTexts(root / "words", {"n\n/home/me/fonts\n", "y\n", "  a\tb \n", "字体\xE3\x80\x80目录\n",
                                 "\xC3\x28 \xF0\x9F\x98\x80\r\n", "\xE2\x80\xA8x\n\n\n", "a"});
     writeTexts(root / "options",

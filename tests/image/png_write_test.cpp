@@ -20,8 +20,7 @@ namespace {
 using image::Canvas;
 using image::Filter;
 
-std::vector<std::uint8_t> encode(const Canvas& canvas,
-                                 image::Deflate deflate = image::libdeflateDeflate) {
+std::vector<std::uint8_t> encode(const Canvas& canvas, image::Deflate deflate = nullptr) {
     std::vector<std::uint8_t> file;
     auto written = image::writePng(
         canvas,
@@ -208,6 +207,126 @@ TEST(WritePng, TheDeflateStepCanBeReplacedAndSinkFailuresAreReported) {
     auto written = image::writePng(c, [&](std::span<const std::uint8_t>) { return ++calls < 3; });
     EXPECT_FALSE(written.has_value());
     EXPECT_EQ(calls, 3);
+}
+
+// The zlib stream of a PNG file's IDAT chunks, inflated; empty when zlib refuses it.
+std::vector<std::uint8_t> inflatedImageData(const std::vector<std::uint8_t>& file,
+                                            std::size_t expectedLength) {
+    std::vector<std::uint8_t> stream;
+    for (const auto& chunk : testsupport::pngChunks(file))
+        if (chunk.type == "IDAT") stream.insert(stream.end(), chunk.data.begin(), chunk.data.end());
+    std::vector<std::uint8_t> out(expectedLength + 1);
+    uLongf length = static_cast<uLongf>(out.size());
+    if (stream.size() < 2 || stream[0] != 0x78 || stream[1] != 0x9c ||
+        uncompress(out.data(), &length, stream.data(), static_cast<uLong>(stream.size())) != Z_OK)
+        return {};
+    out.resize(length);
+    return out;
+}
+
+TEST(WritePng, RunsOfBlankRowsOfEveryLayoutAndWidthInflateToTheFilteredRows) {
+    // Rows given as runs: 'b' repeats the row above (black, or transparent for a translucent
+    // picture, on the first row), 'c' is noise. Runs of blank rows shorter than minBlankRun()
+    // stay with the rows around them.
+    struct Layout {
+        const char* name;
+        std::vector<std::pair<char, std::size_t>> runs;
+        std::size_t blockRuns;
+    };
+    const auto layouts = [](std::size_t m) {
+        return std::vector<Layout>{
+            {"all blank", {{'b', m + 5}}, 1},
+            {"no blank", {{'c', 10}}, 0},
+            {"blank at the start", {{'b', m + 2}, {'c', 4}}, 1},
+            {"blank at the end", {{'c', 3}, {'b', m + 3}}, 1},
+            {"alternating single rows",
+             {{'c', 1}, {'b', 1}, {'c', 1}, {'b', 1}, {'c', 1}, {'b', 1}},
+             0},
+            {"one short of a run, then a run",
+             {{'c', 1}, {'b', m - 1}, {'c', 1}, {'b', m}, {'c', 1}},
+             1},
+            {"long and short runs",
+             {{'c', 2}, {'b', 4 * m}, {'c', 2}, {'b', m}, {'c', 1}, {'b', m + 1}},
+             3},
+        };
+    };
+    // Widths whose rows leave after their filter byte and first zero 2 or 1 zeros (too few to
+    // copy), 3, 8, 257, 339, 259 (258 and one more zero), 260 (258 and two), 3599 (RGBA).
+    std::mt19937 random(29);
+    image::PngWorkspace workspace;
+    for (int width : {1, 2, 3, 65, 85, 86, 87, 900}) {
+        for (bool translucent : {false, true}) {
+            const std::size_t stride = static_cast<std::size_t>(width) * (translucent ? 4 : 3) + 1;
+            for (const Layout& layout : layouts(image::minBlankRun(stride))) {
+                std::size_t height = 0;
+                for (const auto& run : layout.runs)
+                    height += run.second;
+                Canvas c = image::makeCanvas(width, static_cast<int>(height));
+                const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+                std::size_t y = 0;
+                for (const auto& [kind, rows] : layout.runs) {
+                    for (std::size_t k = 0; k < rows; ++k, ++y) {
+                        std::uint8_t* row = c.pixels.data() + y * rowBytes;
+                        if (kind == 'b' && y > 0) {
+                            std::copy_n(row - rowBytes, rowBytes, row);
+                            continue;
+                        }
+                        for (std::size_t x = 0; x < rowBytes; x += 4) {
+                            // Premultiplied: no channel above alpha.
+                            const std::uint8_t a =
+                                translucent ? static_cast<std::uint8_t>(random()) : 255;
+                            for (std::size_t ch = 0; ch < 3; ++ch)
+                                row[x + ch] = kind == 'b' ? 0 : static_cast<std::uint8_t>(random() % (a + 1u));
+                            row[x + 3] = kind == 'b' && translucent ? 0 : a;
+                        }
+                    }
+                }
+                const std::string what = std::string(layout.name) + ", width " +
+                                         std::to_string(width) +
+                                         (translucent ? ", RGBA" : ", RGB");
+
+                std::vector<std::uint8_t> file;
+                auto written = image::writePng(
+                    c,
+                    [&](std::span<const std::uint8_t> bytes) {
+                        file.insert(file.end(), bytes.begin(), bytes.end());
+                        return true;
+                    },
+                    workspace);
+                ASSERT_TRUE(written.has_value()) << what << ": " << written.error();
+                EXPECT_EQ(workspace.blankRunsWritten(), layout.blockRuns) << what;
+                const auto filtered = image::filteredImageData(c);
+                ASSERT_EQ(inflatedImageData(file, filtered.size()), filtered) << what;
+                const Decoded d = decodeWithLibpng(file);
+                ASSERT_EQ(d.rgba.size(), c.pixels.size()) << what;
+                for (std::size_t i = 0; i < c.pixels.size(); ++i) {
+                    const unsigned a = d.rgba[i | 3];
+                    const unsigned back = i % 4 == 3 ? a : (d.rgba[i] * a + 127) / 255;
+                    ASSERT_EQ(back, c.pixels[i]) << what << ", byte " << i;
+                }
+            }
+        }
+    }
+}
+
+// Rows compressed apart lose the matches across the blank rows between them, which cost less
+// than libdeflate makes of them: the file stays within 1 % of libdeflate's on the whole picture.
+TEST(WritePng, BlankRowsWrittenApartKeepTheFileWithinAPercentOfLibdeflatesOnTheWholePicture) {
+    for (bool translucent : {false, true}) {
+        const Canvas c = previewLike(translucent);
+        image::PngWorkspace workspace;
+        std::size_t split = 0, whole = 0;
+        auto written = image::writePng(
+            c, [&](std::span<const std::uint8_t> bytes) { return split += bytes.size(), true; },
+            workspace);
+        ASSERT_TRUE(written.has_value());
+        EXPECT_GT(workspace.blankRunsWritten(), 5u);
+        written = image::writePng(
+            c, [&](std::span<const std::uint8_t> bytes) { return whole += bytes.size(), true; },
+            workspace, image::libdeflateDeflate);
+        ASSERT_TRUE(written.has_value());
+        EXPECT_LE(split * 100, whole * 101) << split << " against " << whole;
+    }
 }
 
 TEST(ChooseFilter, SmallestSumOfSignedBytesWinsInTheOrderUpPaethNoneSubAverage) {

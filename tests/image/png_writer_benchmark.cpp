@@ -148,6 +148,24 @@ void DeflateKeptLibdeflate(benchmark::State& state) {
 }
 
 BENCHMARK(DeflateKeptLibdeflate)->Unit(benchmark::kMillisecond);
+
+// The writer's own stream on the same bytes: runs of blank rows as blocks of their own, libdeflate
+// on the rows between them.
+void DeflateRowsKept(benchmark::State& state) {
+    const std::vector<std::uint8_t> filtered = image::filteredImageData(canvas());
+    const std::size_t stride = filtered.size() / static_cast<std::size_t>(canvas().height);
+    image::PngWorkspace workspace;
+    std::size_t compressed = 0;
+    for (auto _ : state) {
+        auto stream = workspace.deflateRows(filtered, stride, 6);
+        compressed = stream ? stream->size() : 0;
+        benchmark::DoNotOptimize(stream);
+    }
+    state.counters["stream_bytes"] = static_cast<double>(compressed);
+    state.counters["blank_runs"] = static_cast<double>(workspace.blankRunsWritten());
+}
+
+BENCHMARK(DeflateRowsKept)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DeflateFilteredBytes, libdeflate, image::libdeflateDeflate)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DeflateFilteredBytes, zlib, zlibDeflate)->Unit(benchmark::kMillisecond);

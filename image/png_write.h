@@ -32,11 +32,11 @@ class PngWorkspace {
     std::expected<std::span<const std::uint8_t>, std::string> deflate(
         std::span<const std::uint8_t> data, int level);
 
-    // The same stream for filtered rows of `stride` bytes. Runs of at least
-    // minBlankRun(stride) rows that only repeat the row above (filter byte Up, then zeros) are written as blocks
-    // of their own, and the rows between them each compressed on their own: libdeflate's
-    // match finder would spend half of its time on those runs of zeros. Without such runs,
-    // deflate()'s stream.
+    // The same stream for filtered rows of `stride` bytes. Runs of at least minBlankRun(stride)
+    // rows that only repeat the row above (filter byte Up, then zeros) are written as blocks of
+    // their own, and the rows between them each compressed on their own: libdeflate's match
+    // finder would spend half of its time on those runs of zeros. Without such runs, deflate()'s
+    // stream.
     std::expected<std::span<const std::uint8_t>, std::string> deflateRows(
         std::span<const std::uint8_t> data, std::size_t stride, int level);
 

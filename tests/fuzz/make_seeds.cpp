@@ -1,6 +1,7 @@
 // make_fuzz_seeds DIR: writes the seed inputs of the fuzz targets into DIR/<kind>/, made with
 // the test fixtures: built fonts (plain, WOFF 1.0, WOFF 2.0), PNG files of every colour type,
-// console lines, command lines, clipboard blocks and raw deflate streams. Real fonts are added by scripts/fuzz.
+// console lines, command lines, clipboard blocks and raw deflate streams. Real fonts are added
+// by scripts/fuzz.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

@@ -368,11 +368,15 @@ const std::vector<std::string>& printedLines() {
         const std::string fonts = world.work / "me/odd";
         fs::create_directories(fonts);
         fs::create_directories(world.work / "me/My Fonts");
-        // CFF outlines, as far as the preview is concerned; a font collection.
+        // CFF outlines, as far as the preview is concerned; a font collection; an empty file and
+        // a font cut short, as a download that stopped leaves them.
         std::string cff = readWhole(kDejaVu + "DejaVuSans.ttf");
         cff.replace(0, 4, "OTTO");
         testsupport::writeFile(fonts + "/a.ttf", cff);
         testsupport::writeFile(fonts + "/b.ttf", "ttcf" + std::string(64, '\0'));
+        testsupport::writeFile(fonts + "/c.ttf", "");
+        testsupport::writeFile(fonts + "/d.ttf",
+                               readWhole(kDejaVu + "DejaVuSans.ttf").substr(0, 100));
         // No badge.png where it starts; no journal folder to be had.
         std::vector<std::string> noJournal = world.env;
         noJournal.back() = "XDG_STATE_HOME=" + (world.work / "bin/xdg-open");

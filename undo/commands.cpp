@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "batch/journal.h"
-#include "batch/log.h"
+#include "journal/journal.h"
+#include "journal/time_stamp.h"
 #include "platform/absolute_path.h"
 #include "platform/append_file.h"
 #include "platform/file_identity.h"
@@ -15,7 +15,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "undo/journal_files.h"
+#include "journal/journal_files.h"
 #include "undo/undo_batch.h"
 
 namespace undo {
@@ -227,7 +227,7 @@ int undoBatchNumber(const std::string& folder, std::size_t number, const Console
         target.doneLines.insert(again->doneLines.begin(), again->doneLines.end());
     target.lastRun = journal::UndoRun{};
     const std::size_t left = progressOf(target).left;
-    appender.append(journal::UndoRun{batch::formatTimeStamp(platform::localNow()), left});
+    appender.append(journal::UndoRun{journal::formatTimeStamp(platform::localNow()), left});
     console.out("完成：恢复 " + std::to_string(outcome.restored) + " 个字体的原名，删除 " +
                 std::to_string(outcome.removed) + " 个预览图，" +
                 std::to_string(outcome.leftAlone + outcome.kept) + " 项保持原样。\n");

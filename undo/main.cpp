@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/journal.h"
+#include "journal/journal.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
 #include "undo/commands.h"

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "batch/fingerprint.h"
-#include "batch/journal.h"
+#include "journal/fingerprint.h"
+#include "journal/journal.h"
 #include "platform/file_identity.h"
 #include "platform/file_stamp.h"
 #include "platform/files.h"

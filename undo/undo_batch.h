@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "undo/journal_reader.h"
+#include "journal/journal_reader.h"
 
 namespace undo {
 

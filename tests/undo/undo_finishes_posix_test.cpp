@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "undo/commands.h"
-#include "undo/journal_reader.h"
+#include "journal/journal_reader.h"
 #include "undo/undo_batch.h"
 #include "tests/undo/undo_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/journal_format.h"
+#include "journal/journal_format.h"
 #include "platform/path.h"
 
 namespace undo {

@@ -1,4 +1,4 @@
-#include "undo/journal_reader.h"
+#include "journal/journal_reader.h"
 
 #include <type_traits>
 #include <unordered_set>

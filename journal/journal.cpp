@@ -1,4 +1,4 @@
-#include "batch/journal.h"
+#include "journal/journal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 #include <span>
 #include <tuple>
 
-#include "batch/log.h"
+#include "journal/time_stamp.h"
 #include "platform/absolute_path.h"
 #include "platform/append_file.h"
 #include "platform/console.h"
@@ -273,7 +273,7 @@ std::expected<std::unique_ptr<Journal>, platform::Error> Journal::start(
     if (!absolute) return std::unexpected(absolute.error());
     const std::string first =
         std::string(header) + "\n" +
-        encode(Start{batch::formatTimeStamp(now), *absolute, TYPORIN_VERSION}) +
+        encode(Start{formatTimeStamp(now), *absolute, TYPORIN_VERSION}) +
         encode(Origin{utcSeconds, folderIdOf(*absolute)});
     const std::int64_t days = (utcSeconds >= 0 ? utcSeconds : utcSeconds - 86399) / 86400;
     const std::int64_t inDay = utcSeconds - days * 86400;
@@ -373,7 +373,7 @@ std::optional<platform::Error> Journal::fontRead(const std::string& path,
 }
 
 std::optional<platform::Error> Journal::end() {
-    auto failed = append(End{batch::formatTimeStamp(platform::localNow())});
+    auto failed = append(End{formatTimeStamp(platform::localNow())});
     std::lock_guard lock(mutex_);
     platform::closeFile(file_);
     failed_ = true;

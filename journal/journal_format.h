@@ -8,7 +8,7 @@
 #include <optional>
 #include <variant>
 
-#include "batch/fingerprint.h"
+#include "journal/fingerprint.h"
 
 namespace journal {
 

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "batch/journal_format.h"
+#include "journal/journal_format.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/file.h"

@@ -91,6 +91,14 @@ class Undoer {
             renamesOpen = true;
             const Found at = look(rename->to);
             if (!at.stamp) continue;
+            // A batch stopped before it read the font has only the mark: in a copy (another
+            // file number) its size and time, which copies keep, tell it.
+            if (!fontContent_.contains(rename->to)) {
+                const journal::FileMark mark = journal::markOf(*at.stamp);
+                if (mark.size == rename->file.size && mark.modified == rename->file.modified)
+                    return true;
+                continue;
+            }
             auto same = isTheFont(rename->to, *at.stamp, *rename);
             if (same && *same) return true;
         }

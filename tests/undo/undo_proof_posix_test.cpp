@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/undo/undo_fixture.h"
-#include "undo/journal_files.h"
+#include "journal/journal_files.h"
 #include "undo/undo_batch.h"
 
 namespace {

@@ -6,13 +6,6 @@
 
 namespace batch {
 
-std::string formatTimeStamp(const platform::LocalTime& t) {
-    char text[64];
-    int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month,
-                               t.day, t.hour, t.minute, t.second);
-    return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
-}
-
 std::string formatLogLine(const platform::LocalTime& t, std::string_view text) {
     char stamp[64];
     int length = std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", t.year,

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "batch/journal.h"
+#include "journal/journal.h"
 #include "font/font_file.h"
 #include "font/name_table.h"
 #include "platform/file_stamp.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "batch/journal.h"
+#include "journal/journal.h"
 
 namespace batch {
 

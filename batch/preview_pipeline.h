@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "batch/journal.h"
+#include "journal/journal.h"
 #include "batch/ordered_output.h"
 #include "batch/preview_steps.h"
 #include "platform/file_identity.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "batch/journal.h"
+#include "journal/journal.h"
 #include "batch/paths.h"
 #include "batch/preview_pipeline.h"
 #include "platform/console.h"

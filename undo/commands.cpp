@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "batch/journal.h"
-#include "batch/log.h"
+#include "journal/journal.h"
+#include "journal/time_stamp.h"
 #include "platform/absolute_path.h"
 #include "platform/append_file.h"
 #include "platform/file_identity.h"
@@ -15,7 +15,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "undo/journal_files.h"
+#include "journal/journal_files.h"
 #include "undo/undo_batch.h"
 
 namespace undo {
@@ -61,17 +61,14 @@ void reportBadRecords(const std::string& path, const ReadJournal& read, const Co
 // Appends records to the journal of the batch being undone, each in one write.
 class JournalAppender {
   public:
-    explicit JournalAppender(platform::File file) : file_(std::move(file)) {}
+    // `bytes`: the journal's size now.
+    JournalAppender(platform::File file, std::uint64_t bytes)
+        : file_(std::move(file)), bytes_(bytes) {}
     ~JournalAppender() { platform::closeFile(file_); }
 
     // The first failure is kept; nothing more is written after one.
-    void append(const journal::Record& record) {
-        if (failure_) return;
-        const std::string line = journal::encode(record);
-        auto written = platform::writeAll(
-            file_, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
-        if (!written) failure_ = written.error().text;
-    }
+    void append(const journal::Record& record) { write(journal::encode(record)); }
+    void endCutLine() { write(journal::cutLineEnd); }
     std::optional<std::string> close() {
         if (auto closed = platform::closeChecked(file_); !closed && !failure_)
             failure_ = closed.error().text;
@@ -79,7 +76,21 @@ class JournalAppender {
     }
 
   private:
+    void write(std::string_view line) {
+        if (failure_) return;
+        // A journal undo would refuse to read again is never made.
+        if (bytes_ + line.size() > journal::maxFileBytes) {
+            failure_ = "日志已达到 " + std::to_string(journal::maxFileBytes) + " 字节的上限";
+            return;
+        }
+        auto written = platform::writeAll(
+            file_, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+        if (!written) failure_ = written.error().text;
+        bytes_ += line.size();
+    }
+
     platform::File file_;
+    std::uint64_t bytes_;
     std::optional<std::string> failure_;
 };
 
@@ -127,8 +138,15 @@ int listBatches(const std::string& folder, const Console& console) {
     return kDone;
 }
 
+// Whether `answer` says yes: "y" in either case, blanks around it allowed.
+bool yes(std::string answer) {
+    while (!answer.empty() && (answer.back() == ' ' || answer.back() == '\t')) answer.pop_back();
+    while (!answer.empty() && (answer.front() == ' ' || answer.front() == '\t')) answer.erase(0, 1);
+    return answer == "y" || answer == "Y";
+}
+
 int undoBatchNumber(const std::string& folder, std::size_t number, const Console& console,
-                    const std::optional<std::string>& moved) {
+                    const std::optional<std::string>& moved, const ReadLine& confirm) {
     auto journals = journalsNewestFirst(folder);
     if (!journals) {
         console.err("无法读取日志目录：" + journals.error() + "\n");
@@ -163,6 +181,24 @@ int undoBatchNumber(const std::string& folder, std::size_t number, const Console
         console.err(why + "\n");
         return kUnusable;
     }
+    ReadJournal target = moved ? movedTo(*read, root) : *read;
+    // Another folder is trusted only when the batch's files are in it: anything else (a copy
+    // made before the batch, the folder above, an empty one) would have every step found
+    // "already put back" and marked so, and the batch could no longer be undone where it ran.
+    if (moved && !holdsBatch(target)) {
+        console.err("目录 " + root +
+                    " 里找不到这个批次改过名的字体（按新名字和内容都对不上），不是批次处理过的文件夹，"
+                    "这次不做任何改动。\n");
+        return kUnusable;
+    }
+    if (confirm) {
+        console.out("撤销这个批次吗？(y/n)");
+        const std::optional<std::string> answer = confirm();
+        if (!answer || !yes(*answer)) {
+            console.out("没有撤销，这次不做任何改动。\n");
+            return kDone;
+        }
+    }
     if (moved) console.out("按新位置 " + root + " 撤销这个批次。\n");
     if (read->undoneAt && !read->lastRun)
         console.out("这个批次曾于 " + *read->undoneAt +
@@ -173,19 +209,25 @@ int undoBatchNumber(const std::string& folder, std::size_t number, const Console
         console.err("无法写入日志 " + path + "：" + file.error().text + "，这次不做任何改动。\n");
         return kUnusable;
     }
-    JournalAppender appender(std::move(*file));
+    JournalAppender appender(std::move(*file), read->bytes);
+    // A journal cut in the middle of a record (a full disk, a killed batch) has no line end: the
+    // cut record is ended as cut, so that undo's own records start on a line of their own.
+    if (!read->endsWithLineFeed) appender.endCutLine();
     reportBadRecords(path, *read, console);
-    ReadJournal target = moved ? movedTo(*read, root) : *read;
     std::set<std::size_t> doneNow;
     const UndoIo io{console.out, [&](std::size_t line) {
                         doneNow.insert(line);
                         appender.append(journal::StepDone{line});
-                    }};
+                    },
+                    {}};
     const Outcome outcome = undoBatch(target, io);
     target.doneLines.insert(doneNow.begin(), doneNow.end());
+    // Steps another undo of this batch settled meanwhile are settled too.
+    if (auto again = readJournalFile(path))
+        target.doneLines.insert(again->doneLines.begin(), again->doneLines.end());
     target.lastRun = journal::UndoRun{};
     const std::size_t left = progressOf(target).left;
-    appender.append(journal::UndoRun{batch::formatTimeStamp(platform::localNow()), left});
+    appender.append(journal::UndoRun{journal::formatTimeStamp(platform::localNow()), left});
     console.out("完成：恢复 " + std::to_string(outcome.restored) + " 个字体的原名，删除 " +
                 std::to_string(outcome.removed) + " 个预览图，" +
                 std::to_string(outcome.leftAlone + outcome.kept) + " 项保持原样。\n");
@@ -230,7 +272,7 @@ int askAndUndo(const std::string& folder, const Console& console, const ReadLine
             line->erase(0, 1);
         if (line->empty()) return kDone;
         if (auto number = batchNumber(*line)) {
-            status = undoBatchNumber(folder, *number, console);
+            status = undoBatchNumber(folder, *number, console, std::nullopt, readLine);
             waitForEnter();
             return status;
         }

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/journal.h"
+#include "journal/journal.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
 #include "undo/commands.h"
@@ -37,10 +37,8 @@ std::optional<std::string> readStdinLine() {
     return line;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
+// The program's work for `args`; its exit status.
+int run(const std::vector<std::string>& args) {
     if (args.size() > 3) return usageError("参数太多。");
     if (args.size() == 2 && (args[1] == "-h" || args[1] == "--help" || args[1] == "-help")) {
         platform::writeStdout(kUsage);
@@ -71,4 +69,18 @@ int main(int argc, char** argv) {
     // Started by a double-click, the window would close with the list unread.
     if (platform::consoleOfItsOwn()) return undo::askAndUndo(*folder, console, readStdinLine);
     return undo::listBatches(*folder, console);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
+    const int status = run(args);
+    // Started with arguments in a window of its own (a shortcut, the Run box), the window would
+    // close with the result unread; without arguments the dialogue waits by itself.
+    if (args.size() >= 2 && platform::consoleOfItsOwn()) {
+        platform::writeStdout("按回车键关闭窗口。\n");
+        (void)readStdinLine();
+    }
+    return status;
 }

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "batch/fingerprint.h"
-#include "batch/journal.h"
+#include "journal/fingerprint.h"
+#include "journal/journal.h"
 #include "platform/file_identity.h"
 #include "platform/file_stamp.h"
 #include "platform/files.h"
@@ -62,13 +62,10 @@ struct PreviewHistory {
 
 class Undoer {
   public:
-    Undoer(const ReadJournal& read, const UndoIo& io) : read_(read), io_(io) {}
-
-    Outcome run() {
-        std::map<std::string, PreviewHistory> previews;  // by name key
+    Undoer(const ReadJournal& read, const UndoIo& io) : read_(read), io_(io) {
         for (const Step& step : read_.steps) {
             if (const auto* opened = std::get_if<journal::PreviewOpened>(&step.record)) {
-                auto [it, first] = previews.try_emplace(platform::nameKey(opened->path));
+                auto [it, first] = previews_.try_emplace(platform::nameKey(opened->path));
                 if (first) {
                     it->second.line = step.line;
                     it->second.existedBefore = opened->existed;
@@ -76,11 +73,52 @@ class Undoer {
                 }
                 ++it->second.opened;
             } else if (const auto* written = std::get_if<journal::PreviewWritten>(&step.record)) {
-                previews[platform::nameKey(written->path)].written.push_back(*written);
+                previews_[platform::nameKey(written->path)].written.push_back(*written);
             } else if (const auto* font = std::get_if<journal::FontContent>(&step.record)) {
                 fontContent_[font->path] = font->content;
             }
         }
+    }
+
+    // Whether the batch's files are here: a font still open to undo at its new name with the
+    // content the batch left there, or, where no rename is open, a preview unchanged since the
+    // batch wrote it. A copy made before the batch holds neither.
+    bool holdsBatch() {
+        bool renamesOpen = false;
+        for (const Step& step : read_.steps) {
+            const auto* rename = std::get_if<journal::Rename>(&step.record);
+            if (rename == nullptr || read_.doneLines.contains(step.line)) continue;
+            renamesOpen = true;
+            const Found at = look(rename->to);
+            if (!at.stamp) continue;
+            // A batch stopped before it read the font has only the mark: in a copy (another
+            // file number) its size and time, which copies keep, tell it.
+            if (!fontContent_.contains(rename->to)) {
+                const journal::FileMark mark = journal::markOf(*at.stamp);
+                if (mark.size == rename->file.size && mark.modified == rename->file.modified)
+                    return true;
+                continue;
+            }
+            auto same = isTheFont(rename->to, *at.stamp, *rename);
+            if (same && *same) return true;
+        }
+        if (renamesOpen) return false;
+        for (const auto& [key, history] : previews_) {
+            if (read_.doneLines.contains(history.line)) continue;
+            for (const journal::PreviewWritten& written : history.written) {
+                const Found at = look(written.path);
+                if (!at.stamp) continue;
+                std::expected<bool, platform::Error> same =
+                    journal::markOf(*at.stamp) == written.file;
+                if (written.content) same = holds(written.path, *at.stamp, *written.content);
+                if (same && *same) return true;
+            }
+        }
+        return false;
+    }
+
+    Outcome run() {
+        auto& previews = previews_;
         // Backwards; a preview is handled where the batch first touched it.
         for (auto it = read_.steps.rbegin(); it != read_.steps.rend(); ++it) {
             if (read_.doneLines.contains(it->line)) continue;
@@ -146,7 +184,8 @@ class Undoer {
         std::expected<bool, platform::Error> same = false;
         if (atNew.stamp) same = isTheFont(rename.to, *atNew.stamp, rename);
         if (!same) {
-            leftAlone("未恢复 " + rename.to + "：" + same.error().text);
+            if (!putBackMeanwhile(line, rename))
+                leftAlone("未恢复 " + rename.to + "：" + same.error().text);
             return;
         }
         const Found atOld = look(rename.from);
@@ -161,11 +200,14 @@ class Undoer {
                 auto a = platform::fileIdentity(rename.from);
                 auto b = platform::fileIdentity(rename.to);
                 if (!a || !b || !(*a == *b)) {
-                    leftAlone("未恢复 " + rename.to + "：原名 " + rename.from + " 已被占用");
+                    if (!putBackMeanwhile(line, rename))
+                        leftAlone("未恢复 " + rename.to + "：原名 " + rename.from + " 已被占用");
                     return;
                 }
             }
+            if (io_.beforeChange) io_.beforeChange(rename.to);
             if (auto moved = platform::renameFile(rename.to, rename.from); !moved) {
+                if (putBackMeanwhile(line, rename)) return;
                 if (platform::isAlreadyExistsError(moved.error()))
                     leftAlone("未恢复 " + rename.to + "：原名 " + rename.from + " 已被占用");
                 else
@@ -195,6 +237,27 @@ class Undoer {
             leftAlone("未恢复 " + rename.to + "：文件在改名后已被改动");
     }
 
+    // Whether the font of `rename` was put back since this run looked (by another undo running
+    // at the same time): nothing at its new name, the font itself at its old name. The step is
+    // then settled, and no failure is told that the disk no longer shows.
+    bool putBackMeanwhile(std::size_t line, const journal::Rename& rename) {
+        const Found atNew = look(rename.to);
+        if (atNew.stamp || atNew.error) return false;
+        const Found atOld = look(rename.from);
+        if (!atOld.stamp) return false;
+        auto back = isTheFont(rename.from, *atOld.stamp, rename);
+        if (!back || !*back) return false;
+        settled(line);
+        return true;
+    }
+
+    // A step kept for good with its line: nothing of the batch's to take away.
+    void kept(std::size_t line, std::string_view text) {
+        ++outcome_.kept;
+        io_.say(std::string(text) + "\n");
+        settled(line);
+    }
+
     void removePreview(const std::string& path, const PreviewHistory& history) {
         if (std::string link = linkOnTheWay(path); !link.empty()) {
             leftAlone("未删除 " + path + "：途经的文件夹 " + link + " 现在是链接，撤销不经过链接");
@@ -209,6 +272,13 @@ class Undoer {
             settled(history.line);
             return;
         }
+        // The batch writes previews into files alone: a folder at the name was there before it
+        // or came after, and the batch wrote nothing into it.
+        if (auto kind = platform::fileKind(path, platform::Links::DontFollow);
+            kind && *kind == platform::FileKind::Directory) {
+            kept(history.line, "保留 " + path + "：这是一个文件夹，批次没有改动它，没有丢失");
+            return;
+        }
         if (history.existedBefore) {
             // Undo never brings content back; it can only tell whether any was lost.
             std::expected<bool, platform::Error> same = false;
@@ -220,6 +290,9 @@ class Undoer {
             ++outcome_.kept;
             if (*same) {
                 io_.say("保留 " + path + "：内容与批次之前相同，没有丢失\n");
+            } else if (history.before->size == 0) {
+                // An empty file (the leftover of a batch stopped on the way) held nothing.
+                io_.say("保留 " + path + "：批次之前这里是一个空文件，没有丢失内容\n");
             } else {
                 ++outcome_.lost;
                 io_.say("保留 " + path + "：批次覆盖了原有的文件，原有内容无法恢复\n");
@@ -227,14 +300,19 @@ class Undoer {
             settled(history.line);
             return;
         }
-        // A file the batch wrote whole is its own while it is unchanged. An unfinished picture
-        // is the batch's own when the batch was stopped on the way; after a whole batch only an
-        // empty file (a picture that could not be written) is.
+        // Only a picture the batch wrote whole, unchanged since, is its own: its `written` record
+        // holds its bytes. A preview without one (the batch stopped or failed before the picture
+        // was written whole, or its record was cut) proves nothing about what lies at its path
+        // now, which may be anyone's: it is never removed.
         bool own = false;
         for (const journal::PreviewWritten& written : history.written) {
             if (written.content) {
                 auto same = holds(path, *now.stamp, *written.content);
                 if (!same) {
+                    if (platform::isNotFoundError(same.error())) {  // removed meanwhile
+                        settled(history.line);
+                        return;
+                    }
                     leftAlone("未删除 " + path + "：" + same.error().text);
                     return;
                 }
@@ -243,13 +321,25 @@ class Undoer {
                 own = own || journal::markOf(*now.stamp) == written.file;
             }
         }
-        const bool finished = history.written.size() >= history.opened;
-        own = own || (!finished && (!read_.ended || now.stamp->size == 0));
         if (!own) {
+            if (history.written.size() < history.opened) {
+                if (now.stamp->size == 0)
+                    kept(history.line,
+                         "保留 " + path + "：批次没有写成这个预览图，这里是一个空文件，没有丢失内容");
+                else
+                    kept(history.line,
+                         "保留 " + path + "：批次没有写成这个预览图，这个文件不是批次写的");
+                return;
+            }
             leftAlone("未删除 " + path + "：预览图在批次之后已被改动");
             return;
         }
+        if (io_.beforeChange) io_.beforeChange(path);
         if (auto removed = platform::removeFile(path); !removed) {
+            if (platform::isNotFoundError(removed.error())) {  // removed meanwhile
+                settled(history.line);
+                return;
+            }
             leftAlone("未删除 " + path + "：" + removed.error().text);
             return;
         }
@@ -261,6 +351,7 @@ class Undoer {
     const ReadJournal& read_;
     const UndoIo& io_;
     Outcome outcome_;
+    std::map<std::string, PreviewHistory> previews_;           // by name key
     std::map<std::string, journal::Fingerprint> fontContent_;  // by the font's new path
     std::map<std::string, bool> links_;                        // folder: is it a link now
 };
@@ -279,6 +370,12 @@ Outcome undoBatch(const ReadJournal& read, const UndoIo& io) {
     // them: they reach the system as they are, as they did in the batch.
     const platform::StartFolder startFolder(read.folder);
     return Undoer(read, io).run();
+}
+
+bool holdsBatch(const ReadJournal& read) {
+    const platform::StartFolder startFolder(read.folder);
+    const UndoIo quiet{[](std::string_view) {}, [](std::size_t) {}, {}};
+    return Undoer(read, quiet).holdsBatch();
 }
 
 ReadJournal movedTo(const ReadJournal& read, const std::string& folder) {

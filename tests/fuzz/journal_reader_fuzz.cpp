@@ -7,9 +7,9 @@
 #include <string_view>
 #include <variant>
 
-#include "batch/journal_format.h"
+#include "journal/journal_format.h"
 #include "tests/fuzz/memory_file.h"
-#include "undo/journal_reader.h"
+#include "journal/journal_reader.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "undo/commands.h"
-#include "undo/journal_reader.h"
+#include "journal/journal_reader.h"
 #include "undo/undo_batch.h"
 #include "tests/undo/undo_fixture.h"
 
@@ -225,17 +225,23 @@ TEST(UndoFolder, AMissingOrOtherFolderChangesAndMarksNothing) {
 TEST(UndoFolder, AFolderGivenInsteadStillChecksEveryFile) {
     PlayedBatch batch;
     const std::string a = batch.font("a.ttf", "font bytes");
+    const std::string b = batch.font("b.ttf", "more font bytes");
     batch.rename(a, batch.fonts + "/Dawn.ttf");
     batch.fontRead(batch.fonts + "/Dawn.ttf");
+    batch.rename(b, batch.fonts + "/Dusk.ttf");
+    batch.fontRead(batch.fonts + "/Dusk.ttf");
     batch.end();
     batch.save();
+    // A copy of the folder after the batch, one of its fonts edited since.
     const std::string copy = batch.work / "copy";
     std::filesystem::create_directories(copy);
-    testsupport::writeFile(copy + "/Dawn.ttf", "another font");
+    testsupport::writeFile(copy + "/Dawn.ttf", "font bytes");
+    testsupport::writeFile(copy + "/Dusk.ttf", "another font");
     const auto run = batch.undo({"1", copy});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(has(run.out, "未恢复 " + copy + "/Dawn.ttf：文件在改名后已被改动\n")) << run.out;
-    EXPECT_TRUE(pathExists(copy + "/Dawn.ttf"));
+    EXPECT_TRUE(has(run.out, "未恢复 " + copy + "/Dusk.ttf：文件在改名后已被改动\n")) << run.out;
+    EXPECT_TRUE(pathExists(copy + "/Dusk.ttf"));
+    EXPECT_EQ(testsupport::readFile(copy + "/a.ttf"), "font bytes");
 }
 
 TEST(UndoFolder, NeverGoesThroughAFolderThatHasBecomeALink) {
@@ -306,7 +312,8 @@ TEST(UndoAsks, ForTheBatchInAWindowOfItsOwnAndWaitsBeforeItCloses) {
     const std::vector<Case> cases{
         {"Enter alone ends", {""}, false, 0},
         {"input ends", {}, false, 0},
-        {"a wrong number asks again", {"x", "1", ""}, true, 0},
+        {"anything but y at the question changes nothing", {"1", "n", ""}, false, 0},
+        {"a wrong number asks again", {"x", "1", "y", ""}, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,6 +332,16 @@ TEST(UndoAsks, ForTheBatchInAWindowOfItsOwnAndWaitsBeforeItCloses) {
         EXPECT_TRUE(out.starts_with("1  2026-12-16 09:05:07  " + batch.fonts)) << out;
         EXPECT_TRUE(has(out, "请输入要撤销的批次序号，直接按回车键退出：")) << out;
         EXPECT_EQ(pathExists(a), c.undone);
+        if (c.typed.size() > 1) {
+            // The chosen batch is shown before anything is done to it.
+            EXPECT_TRUE(has(out, "批次 1：2026-12-16 09:05:07  " + batch.fonts +
+                                     "  改名 1 个字体，预览图 0 个，未撤销\n撤销这个批次吗？(y/n)"))
+                << out;
+            EXPECT_TRUE(out.ends_with("按回车键关闭窗口。\n")) << out;
+        }
+        if (c.typed.size() == 3) {
+            EXPECT_TRUE(has(out, "没有撤销，这次不做任何改动。\n")) << out;
+        }
         if (c.undone) {
             EXPECT_TRUE(has(out, "“x”不是批次的序号（从 1 起的整数）。\n")) << out;
             EXPECT_TRUE(out.ends_with("按回车键关闭窗口。\n")) << out;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/journal.h"
-#include "batch/journal_format.h"
+#include "journal/journal.h"
+#include "journal/journal_format.h"
 #include "platform/file_stamp.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "batch/journal.h"
-#include "batch/journal_format.h"
+#include "journal/journal.h"
+#include "journal/journal_format.h"
 #include "platform/file_stamp.h"
 #include "tests/support/temp_dir.h"
-#include "undo/journal_reader.h"
+#include "journal/journal_reader.h"
 #include "undo/undo_batch.h"
 
 namespace {

@@ -161,6 +161,77 @@ TEST(UndoRoundTrip, EveryRenameAndNewPreviewIsUndoneAfterABatchKilledBetweenAnyT
     }
 }
 
+// The number of the journal write of a whole batch over `placed` (of one font) after which its
+// preview is recorded, and its font, but not the picture written: the header, start and origin
+// are the first write, then one record a write.
+std::size_t previewUnwrittenWrite(const std::vector<Placed>& placed) {
+    const Tree whole(placed);
+    EXPECT_EQ(whole.typorin().exitStatus, 0);
+    std::size_t last = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(whole.work / "state/typorin/journal")) {
+        const std::string text = testsupport::readFile(testsupport::utf8Of(entry.path()));
+        std::size_t line = 1;
+        for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1, ++line) {
+            if (text.compare(at, 8, "preview\t") == 0 || text.compare(at, 5, "font\t") == 0)
+                last = line - 2;
+        }
+    }
+    EXPECT_NE(last, 0u) << "no preview recorded";
+    return last;
+}
+
+// Killed once the preview is recorded and before it is written whole; the user then puts a
+// picture of their own at its name, in the folder or in a copy of it given as FOLDER.
+TEST(UndoRoundTrip, APictureAtTheNameOfAPreviewNeverWrittenWholeIsLeft) {
+    const std::vector<Placed> placed{{kDejaVu + "DejaVuSans.ttf", "font01.ttf"}};
+    const std::size_t write = previewUnwrittenWrite(placed);
+    ASSERT_GT(write, 1u);
+    for (const bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere ? "FOLDER" : "the batch's folder");
+        const Tree tree(placed);
+        const auto killed = tree.typorin({"LD_PRELOAD=" + std::string(TYPORIN_KILL_HOOK),
+                                          "TYPORIN_TEST_KILL_AFTER_JOURNAL_WRITE=" +
+                                              std::to_string(write),
+                                          "ASAN_OPTIONS=verify_asan_link_order=0"});
+        EXPECT_EQ(killed.exitStatus, -1) << killed.out;
+        std::string folder = tree.fonts;
+        std::vector<std::string> args{"1"};
+        if (elsewhere) {
+            folder = tree.work / "other";
+            std::filesystem::copy(tree.fonts, folder);
+            args.push_back(folder);
+        }
+        ASSERT_TRUE(testsupport::pathExists(folder + "/DejaVu Sans.ttf"));
+        testsupport::writeFile(folder + "/DejaVu Sans.ttf.jpg", "a picture of the user's");
+
+        const auto undone = tree.undo(args);
+        EXPECT_EQ(undone.exitStatus, 0) << undone.out << undone.err;
+        EXPECT_EQ(testsupport::readFile(folder + "/DejaVu Sans.ttf.jpg"), "a picture of the user's");
+        EXPECT_NE(undone.out.find("保留 " + folder + "/DejaVu Sans.ttf.jpg：批次没有写成这个预览图，"
+                                  "这个文件不是批次写的\n"),
+                  std::string::npos)
+            << undone.out;
+        EXPECT_TRUE(testsupport::pathExists(folder + "/font01.ttf")) << undone.out;
+    }
+}
+
+TEST(UndoRoundTrip, AFolderAtAPreviewsNameIsLeftAndNothingIsSaidLost) {
+    const Tree tree({{kDejaVu + "DejaVuSerif.ttf", "DejaVu Serif.ttf"}});
+    std::filesystem::create_directories(tree.fonts + "/DejaVu Serif.ttf.jpg");
+    testsupport::writeFile(tree.fonts + "/DejaVu Serif.ttf.jpg/inside.txt", "the user's");
+    const auto before = snapshot(tree.fonts);
+    ASSERT_EQ(tree.typorin().exitStatus, 0);
+    const auto undone = tree.undo();
+    EXPECT_EQ(undone.exitStatus, 0) << undone.out << undone.err;
+    EXPECT_NE(undone.out.find("保留 " + tree.fonts +
+                              "/DejaVu Serif.ttf.jpg：这是一个文件夹，批次没有改动它，没有丢失\n"),
+              std::string::npos)
+        << undone.out;
+    EXPECT_EQ(undone.out.find("批次覆盖了原有的文件"), std::string::npos) << undone.out;
+    EXPECT_EQ(snapshot(tree.fonts), before);
+}
+
 TEST(UndoRoundTrip, ABatchRunTwiceAndUndoneNewestFirstLeavesTheTreeAsBeforeTheFirst) {
     const Tree tree({
         {kDejaVu + "DejaVuSans.ttf", "latin/font01.ttf"},

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "batch/journal_format.h"
+#include "journal/journal_format.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/transcript.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "batch/journal_format.h"
+#include "journal/journal_format.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"

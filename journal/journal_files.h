@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "undo/journal_reader.h"
+#include "journal/journal_reader.h"
 
 namespace undo {
 

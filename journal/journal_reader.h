@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/journal_format.h"
+#include "journal/journal_format.h"
 #include "platform/path.h"
 
 namespace undo {
@@ -34,6 +34,8 @@ struct ReadJournal {
     std::optional<journal::Origin> origin;
     std::vector<Step> steps;  // in the batch's order
     bool ended = false;
+    bool endsWithLineFeed = true;  // false: the last record was cut short
+    std::uint64_t bytes = 0;       // the journal's size as read
     std::optional<std::string> undoneAt;  // an earlier version's first undone record: its time
     std::set<std::size_t> doneLines;      // steps that need nothing more, by their lines
     std::optional<journal::UndoRun> lastRun;  // the last run of this version's undo

@@ -1,6 +1,6 @@
 // Compiled with -mavx2 (see CMakeLists.txt): nothing here may run before the processor has been
 // asked. It includes nothing of C++'s whose inline functions another file could end up using.
-#include "batch/xxh3.h"
+#include "journal/xxh3.h"
 
 #if defined(__AVX2__)
 #define XXH_INLINE_ALL

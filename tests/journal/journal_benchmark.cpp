@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/fingerprint.h"
-#include "batch/journal.h"
+#include "journal/fingerprint.h"
+#include "journal/journal.h"
 #include "platform/file_stamp.h"
 #include "platform/files.h"
 

@@ -1,5 +1,5 @@
 // The journal as outside input: what a cut, damaged or edited journal gives.
-#include "undo/journal_reader.h"
+#include "journal/journal_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "undo/journal_reader.h"
+#include "journal/journal_reader.h"
 
 #include <type_traits>
 #include <unordered_set>
@@ -106,8 +106,9 @@ std::expected<ReadJournal, std::string> readJournal(std::string_view bytes,
                 return std::unexpected("第 1 行不是“" + std::string(journal::header) + "”");
             continue;
         }
-        if (!whole) {
-            // A record is one write with its line feed: a line without one was cut.
+        if (!whole || line.ends_with(journal::cutLineEnd.substr(0, journal::cutLineEnd.size() - 1))) {
+            // A record is one write with its line feed: a line without one was cut, and so was
+            // one that undo ended as cut.
             bad(lineNumber, "记录不完整（缺少行尾），可能是写入时被中断");
             continue;
         }
@@ -179,6 +180,8 @@ std::expected<ReadJournal, std::string> readJournal(std::string_view bytes,
             *record);
     }
     if (lineNumber < 2) return std::unexpected("日志没有 start 记录");
+    read.endsWithLineFeed = bytes.back() == '\n';
+    read.bytes = bytes.size();
     return read;
 }
 
@@ -199,6 +202,9 @@ Progress progressOf(const ReadJournal& read) {
     for (std::size_t line : stepLines(read))
         if (!read.doneLines.contains(line)) ++progress.left;
     if (read.lastRun)
+        progress.state = progress.left == 0 ? UndoState::Whole : UndoState::Partly;
+    else if (!read.doneLines.empty() && !read.undoneAt)
+        // A run stopped on the way (killed, or its window closed) recorded each step it settled.
         progress.state = progress.left == 0 ? UndoState::Whole : UndoState::Partly;
     else
         // An earlier version marked a batch undone after its one run, whole or not.

@@ -1,6 +1,6 @@
-#include "undo/journal_files.h"
+#include "journal/journal_files.h"
 
-#include "batch/journal.h"
+#include "journal/journal.h"
 #include "platform/file_stamp.h"
 #include "platform/files.h"
 #include "platform/path.h"

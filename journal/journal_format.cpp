@@ -1,4 +1,4 @@
-#include "batch/journal_format.h"
+#include "journal/journal_format.h"
 
 #include <array>
 #include <charconv>

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "batch/journal.h"
+#include "journal/journal.h"
 #include "platform/windows/wide.h"
 #include "tests/support/temp_dir.h"
 

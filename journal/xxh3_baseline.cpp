@@ -1,4 +1,4 @@
-#include "batch/xxh3.h"
+#include "journal/xxh3.h"
 
 // Every function of the library inlined into this file and private to it.
 #define XXH_INLINE_ALL

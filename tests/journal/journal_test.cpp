@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "batch/journal.h"
+#include "journal/journal.h"
 #include "batch/log.h"
 #include "platform/path.h"
 #include "platform/process.h"
-#include "tests/batch/journal_fixture.h"
+#include "tests/journal/journal_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "batch/journal.h"
+#include "journal/journal.h"
 #include "batch/options.h"
 #include "batch/scan.h"
 #include "tests/batch/batch_run_fixture.h"
-#include "tests/batch/journal_fixture.h"
+#include "tests/journal/journal_fixture.h"
 #include "tests/support/as_nobody.h"
 #include "tests/support/font_builder.h"
 #include "tests/support/in_child.h"

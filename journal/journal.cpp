@@ -1,4 +1,4 @@
-#include "batch/journal.h"
+#include "journal/journal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,9 +10,10 @@
 #include <span>
 #include <tuple>
 
-#include "batch/log.h"
+#include "journal/time_stamp.h"
 #include "platform/absolute_path.h"
 #include "platform/append_file.h"
+#include "platform/console.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/path.h"
@@ -115,9 +116,57 @@ std::string hex(std::uint64_t value) {
     return std::string(digits, end);
 }
 
-// Removes the journals beyond the newest `keptJournals`, never `own`. A journal that another
-// batch removes meanwhile, or that cannot be removed, is no reason to stop this batch.
-void prune(const std::string& journals, const std::string& own) {
+// The lines at the start of the journal at `path` (up to 4 KiB), or at its end.
+std::vector<std::string> linesAt(const std::string& path, bool atEnd) {
+    auto file = platform::openForReading(path);
+    if (!file) return {};
+    auto size = platform::fileSize(*file);
+    if (!size) return {};
+    constexpr std::uint64_t kPiece = 4096;
+    const std::uint64_t offset = atEnd && *size > kPiece ? *size - kPiece : 0;
+    std::string bytes(static_cast<std::size_t>(std::min(*size, kPiece)), '\0');
+    auto read = platform::readAt(
+        *file, offset, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!read) return {};
+    bytes.resize(*read);
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t feed; (feed = bytes.find('\n', at)) != std::string::npos; at = feed + 1)
+        lines.push_back(bytes.substr(at, feed - at));
+    // A piece from the middle of the file starts within a line: that one is not whole.
+    if (offset > 0 && !lines.empty()) lines.erase(lines.begin());
+    return lines;
+}
+
+// Whether the batch of the journal at `path` is undone whole: typorin-undo's last record of a
+// run says how many steps it left.
+bool undoneWhole(const std::string& path) {
+    const std::vector<std::string> lines = linesAt(path, true);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        auto record = decode(*line);
+        if (!record) return false;
+        if (const auto* run = std::get_if<UndoRun>(&*record)) return run->left == 0;
+        return std::holds_alternative<Undone>(*record);
+    }
+    return false;
+}
+
+// The batch of the journal at `path` as the user knows it: when it started and its folder.
+std::string batchNamed(const std::string& path, const std::string& name) {
+    const std::vector<std::string> lines = linesAt(path, false);
+    if (lines.size() >= 2) {
+        if (auto record = decode(lines[1])) {
+            if (const auto* start = std::get_if<Start>(&*record))
+                return " " + start->time + " 开始处理 " + start->folder + " 的批次";
+        }
+    }
+    return "批次 " + name + " ";
+}
+
+// Removes the journals that are kept no longer (see `keptJournals`), never `own`. A journal that
+// another batch removes meanwhile, or that cannot be removed, is no reason to stop this batch.
+void prune(const std::string& journals, const std::string& own, std::int64_t nowUtc,
+           const std::function<void(std::string_view)>& say) {
     auto entries = platform::listDirectory(journals);
     if (!entries) return;
     std::vector<std::string> names;
@@ -125,9 +174,36 @@ void prune(const std::string& journals, const std::string& own) {
     for (platform::DirectoryEntry& entry : *entries)
         names.push_back(std::move(entry.name));
     const std::vector<std::string> newestFirst = journalsNewestFirst(names);
+    std::vector<std::uint64_t> sizes(newestFirst.size(), 0);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < newestFirst.size(); ++i) {
+        if (auto stamp = platform::fileStamp(platform::joinPath(journals, newestFirst[i])))
+            sizes[i] = stamp->size;
+        total += sizes[i];
+    }
+    std::vector<bool> gone(newestFirst.size(), false);
+    const auto remove = [&](std::size_t i, std::string_view why) {
+        const std::string path = platform::joinPath(journals, newestFirst[i]);
+        const std::string batch = why.empty() ? std::string() : batchNamed(path, newestFirst[i]);
+        gone[i] = true;
+        if (!platform::removeFile(path)) return;
+        total -= sizes[i];
+        if (!why.empty())
+            say("已删除" + batch + "的日志（" + std::string(why) +
+                "）；这个批次没有撤销，以后不能再撤销。\n");
+    };
     for (std::size_t i = keptJournals; i < newestFirst.size(); ++i) {
-        if (newestFirst[i] != own)
-            (void)platform::removeFile(platform::joinPath(journals, newestFirst[i]));
+        if (newestFirst[i] == own) continue;
+        const auto key = keyOf(newestFirst[i]);
+        if (undoneWhole(platform::joinPath(journals, newestFirst[i])))
+            remove(i, {});
+        else if (key && key->seconds < nowUtc - keptDays * 86400)
+            remove(i, "保存已超过 " + std::to_string(keptDays) + " 天");
+    }
+    // Then, while they are too large together, the oldest.
+    for (std::size_t i = newestFirst.size(); total > keptTotalBytes && i-- > keptJournals;) {
+        if (newestFirst[i] != own && !gone[i])
+            remove(i, "日志合计超过 " + std::to_string(keptTotalBytes >> 30) + " GB");
     }
 }
 
@@ -187,7 +263,8 @@ FileMark markOf(const platform::FileStamp& stamp) {
 }
 
 std::expected<std::unique_ptr<Journal>, platform::Error> Journal::start(
-    const std::string& journals, const std::string& folder) {
+    const std::string& journals, const std::string& folder,
+    const std::function<void(std::string_view)>& say) {
     const platform::LocalTime now = platform::localNow();
     const std::int64_t utcSeconds = std::chrono::duration_cast<std::chrono::seconds>(
                                         std::chrono::system_clock::now().time_since_epoch())
@@ -196,7 +273,7 @@ std::expected<std::unique_ptr<Journal>, platform::Error> Journal::start(
     if (!absolute) return std::unexpected(absolute.error());
     const std::string first =
         std::string(header) + "\n" +
-        encode(Start{batch::formatTimeStamp(now), *absolute, TYPORIN_VERSION}) +
+        encode(Start{formatTimeStamp(now), *absolute, TYPORIN_VERSION}) +
         encode(Origin{utcSeconds, folderIdOf(*absolute)});
     const std::int64_t days = (utcSeconds >= 0 ? utcSeconds : utcSeconds - 86399) / 86400;
     const std::int64_t inDay = utcSeconds - days * 86400;
@@ -238,8 +315,11 @@ std::expected<std::unique_ptr<Journal>, platform::Error> Journal::start(
         (void)platform::removeFile(path);  // a journal without its start is no journal
         return std::unexpected(written.error());
     }
-    prune(journals, name);
-    return std::make_unique<Journal>(std::move(*file));
+    prune(journals, name, utcSeconds,
+          say ? say : std::function<void(std::string_view)>(platform::writeStderr));
+    auto journal = std::make_unique<Journal>(std::move(*file));
+    journal->bytes_ = first.size();
+    return journal;
 }
 
 std::optional<platform::Error> Journal::renaming(const std::string& from, const std::string& to,
@@ -293,7 +373,7 @@ std::optional<platform::Error> Journal::fontRead(const std::string& path,
 }
 
 std::optional<platform::Error> Journal::end() {
-    auto failed = append(End{batch::formatTimeStamp(platform::localNow())});
+    auto failed = append(End{formatTimeStamp(platform::localNow())});
     std::lock_guard lock(mutex_);
     platform::closeFile(file_);
     failed_ = true;
@@ -304,6 +384,18 @@ std::optional<platform::Error> Journal::append(const Record& record) {
     const std::string line = encode(record);
     std::lock_guard lock(mutex_);
     if (failed_) return std::nullopt;
+    // What undo could not read is not written: a line or a journal past the reader's bounds.
+    if (line.size() > maxLineBytes + 1 || bytes_ + line.size() > maxBatchBytes) {
+        failed_ = true;
+        platform::closeFile(file_);
+        return platform::Error{"write " + file_.path + ": " +
+                               (line.size() > maxLineBytes + 1
+                                    ? "a record longer than " + std::to_string(maxLineBytes) +
+                                          " bytes"
+                                    : "the journal would pass " + std::to_string(maxBatchBytes) +
+                                          " bytes")};
+    }
+    bytes_ += line.size();
     // One write of the whole line at the file's end; the lock keeps even the rest of a write cut
     // short (a full disk) from landing between another thread's.
     const auto bytes = std::as_bytes(std::span(line));

@@ -8,7 +8,7 @@
 #include <optional>
 #include <variant>
 
-#include "batch/fingerprint.h"
+#include "journal/fingerprint.h"
 
 namespace journal {
 
@@ -103,6 +103,15 @@ inline constexpr std::string_view header = "typorin-journal 1";
 // A longer line (without its line feed) is a bad record; a larger journal file is refused whole.
 inline constexpr std::size_t maxLineBytes = 64 * 1024;
 inline constexpr std::uint64_t maxFileBytes = 64 * 1024 * 1024;
+// A batch's own records stop short of this (the batch then records, and so renames, nothing
+// more): the rest, up to maxFileBytes, is room for typorin-undo's records, each shorter than the
+// step it marks done. typorin-undo itself never writes past maxFileBytes.
+inline constexpr std::uint64_t maxBatchBytes = maxFileBytes / 2;
+
+// What typorin-undo writes after a record cut short (a journal not ending in a line feed) before
+// its own records: a field no record has ("\c" is no escape) and the line end. The reader takes
+// a line ending so for the cut record it is.
+inline constexpr std::string_view cutLineEnd = "\t\\cut\n";
 
 // The record's line, with its '\n'.
 std::string encode(const Record& record);

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "batch/journal_format.h"
+#include "journal/journal_format.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/file.h"
@@ -24,8 +24,14 @@ namespace journal {
 // missing.
 std::expected<std::string, platform::Error> journalFolder();
 
-// How many batches keep their journals: the newest ones.
+// How long journals are kept. A journal stays until its batch is undone whole; beyond the
+// newest `keptJournals`, a journal whose batch is undone goes, and one whose batch is not undone
+// goes only when its batch started more than `keptDays` days ago or, the oldest first, while the
+// journals together take more than `keptTotalBytes`: each of these is said, so that no batch
+// becomes impossible to undo without a word.
 inline constexpr std::size_t keptJournals = 100;
+inline constexpr std::int64_t keptDays = 365;
+inline constexpr std::uint64_t keptTotalBytes = std::uint64_t{1} << 30;
 
 // The file name of the journal of a batch started at `utc` (the time in UTC) by process
 // `process`, its `batch`th batch: "<YYYYMMDD-HHMMSS>Z-<process>-<batch>.journal". Earlier
@@ -53,9 +59,12 @@ class Journal {
   public:
     // Starts the journal of a batch over `folder` in `journals`: a new file holding the header
     // and the start record (the local time, `folder` made absolute, the program's version).
-    // Then removes the journals beyond the newest `keptJournals`, this one kept whatever its name.
+    // Then removes the journals that are kept no longer (see `keptJournals`), this one kept
+    // whatever its name; a line for each batch not undone whose journal goes is given to `say`
+    // (standard error when empty).
     static std::expected<std::unique_ptr<Journal>, platform::Error> start(
-        const std::string& journals, const std::string& folder);
+        const std::string& journals, const std::string& folder,
+        const std::function<void(std::string_view)>& say = {});
 
     // Each records what the batch is about to do or has done; paths are recorded absolute. The
     // first failure is given back, once: the journal then records nothing more.
@@ -86,6 +95,7 @@ class Journal {
 
     std::mutex mutex_;
     platform::File file_;
+    std::uint64_t bytes_ = 0;  // written to file_, under mutex_
     bool failed_ = false;
     std::unordered_set<std::string> renamedTo_;       // absolute paths, under mutex_
     std::unordered_set<std::string> openedPreviews_;  // absolute paths, under mutex_

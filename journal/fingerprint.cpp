@@ -1,10 +1,10 @@
-#include "batch/fingerprint.h"
+#include "journal/fingerprint.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "batch/xxh3.h"
+#include "journal/xxh3.h"
 #include "platform/processor_features.h"
 
 namespace journal {

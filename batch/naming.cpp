@@ -92,8 +92,9 @@ std::optional<std::string> targetFor(const std::string& fontname, std::string_vi
     // A font directly below the root ("/a.ttf", "\a.ttf") stays in the root.
     if (!fontname.empty() && fontname[0] == platform::kSeparator)
         return platform::kSeparator + fileName;
-    // "E:a.ttf", walked from a bare drive "E:", lies in that drive's current folder: so does its
-    // target, "E:Dawn.ttf". Only a path without a drive lies in the working folder.
+    // "E:a.ttf", walked from a bare drive "E:", lies in that drive's root: so does its target,
+    // "E:Dawn.ttf", formed below the same start folder. Only a path without a drive lies in the
+    // working folder.
     return std::string(platform::driveOf(fontname)) + fileName;
 }
 

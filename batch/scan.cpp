@@ -11,6 +11,7 @@
 #include "batch/preview_pipeline.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/installed_fonts.h"
 #include "platform/path.h"
 #include "platform/processors.h"
 #include "platform/start_folder.h"
@@ -48,13 +49,24 @@ std::optional<platform::FileKind> examine(const platform::DirectoryEntry& entry,
 }  // namespace
 
 std::vector<std::string> collectFontPaths(const std::string& dir) {
+    return walkFonts(dir, platform::installedFontFolders()).fonts;
+}
+
+Walk walkFonts(const std::string& dir, std::span<const std::string> installedFolders) {
     const platform::StartFolder startFolder(dir);
-    std::vector<std::string> paths;
+    Walk walk;
+    std::vector<std::string>& paths = walk.fonts;
     auto startKind = platform::fileKind(dir, platform::Links::DontFollow);
-    if (!startKind) return paths;
+    if (!startKind) return walk;
     if (*startKind != platform::FileKind::Directory) {
         if (hasFontExtension(dir)) paths.push_back(dir);
-        return paths;
+        return walk;
+    }
+    // A renamed installed font is no longer installed: the system loads these by file name.
+    const std::vector<platform::FileIdentity> installed = identitiesOf(installedFolders);
+    if (isOneOf(dir, installed)) {
+        walk.leftOut.push_back(dir);
+        return walk;
     }
 
     // An explicit stack rather than recursion, so that no depth of tree can exhaust the call
@@ -74,12 +86,16 @@ std::vector<std::string> collectFontPaths(const std::string& dir) {
         // The recycle bin and its like: a deleted font renamed there could not be restored.
         if (entry.protectedSystemFolder) continue;
         if (*kind == platform::FileKind::Directory) {
+            if (isOneOf(path, installed)) {
+                walk.leftOut.push_back(std::move(path));
+                continue;
+            }
             if (auto sub = openLevel(std::move(path))) stack.push_back(std::move(*sub));
         } else if (hasFontExtension(path)) {
             paths.push_back(std::move(path));
         }
     }
-    return paths;
+    return walk;
 }
 
 void main221(const std::string& dir) {
@@ -87,10 +103,15 @@ void main221(const std::string& dir) {
     runBatch(dir, processors > 1 ? processors : 0, journal::journalFolder);
 }
 
-void runBatch(const std::string& dir, unsigned workers, const JournalFolder& journalFolder) {
+void runBatch(const std::string& dir, unsigned workers, const JournalFolder& journalFolder,
+              const InstalledFonts& installed) {
     // Every path of the batch, renames and previews included, is formed below `dir`.
     const platform::StartFolder startFolder(dir);
-    const std::vector<std::string> paths = collectFontPaths(dir);
+    Walk walk = walkFonts(dir, installed.folders);
+    for (const std::string& folder : walk.leftOut)
+        platform::writeStdout(std::string(kLeftOutFolderLine) + folder + "\n");
+    const std::vector<std::string> paths =
+        withoutInstalledFiles(std::move(walk.fonts), installed.files, platform::writeStdout);
     if (paths.empty()) return;
     // Without a journal the batch goes on: one line says so, before any font's.
     std::unique_ptr<journal::Journal> journal;

@@ -67,7 +67,8 @@ std::string cleanPath(std::string_view path, PathStyle style) {
         if (i > 0) result += sep;
         result += kept[i];
     }
-    // A bare volume ("D:") stays as it is: it already names that drive's current directory.
+    // A bare volume ("D:") stays as it is: the user's text, which the file calls take for that
+    // drive's root.
     if (result.empty()) return ".";
     return result;
 }
@@ -75,7 +76,8 @@ std::string cleanPath(std::string_view path, PathStyle style) {
 std::string joinPath(std::string_view dir, std::string_view name, PathStyle style) {
     if (dir.empty()) return cleanPath(name, style);
     std::string joined(dir);
-    // "D:\a.ttf" would be the drive's root, not its current directory as "D:" means.
+    // Below a start folder typed as "D:" the names follow it directly, as they always have been
+    // printed ("D:a.ttf"); the start folder leads them to the drive's root.
     const bool bareDrive =
         style == PathStyle::Windows && dir.size() == 2 && dir[1] == ':' && isAsciiLetter(dir[0]);
     if (!bareDrive) joined += style == PathStyle::Windows ? '\\' : '/';

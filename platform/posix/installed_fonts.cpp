@@ -6,4 +6,8 @@ bool isInstalledFontsFolder(const std::string&) {
     return false;
 }
 
+std::vector<std::string> installedFontFolders() {
+    return {"/usr/share/fonts", "/usr/local/share/fonts"};
+}
+
 }  // namespace platform

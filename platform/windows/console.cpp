@@ -93,11 +93,4 @@ std::expected<std::optional<std::uint8_t>, Error> readStdinByte() {
     return isConsole(handle) ? consoleReader.readByte() : redirectedReader.readByte();
 }
 
-bool consoleOfItsOwn() {
-    // A console started for this program lists this process alone; one shared with a command
-    // prompt lists the shell too.
-    DWORD processes[2] = {};
-    return GetConsoleProcessList(processes, 2) == 1;
-}
-
 }  // namespace platform

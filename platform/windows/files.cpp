@@ -101,10 +101,8 @@ bool isNotFoundError(const Error& error) {
 
 std::expected<std::vector<DirectoryEntry>, Error> listDirectory(const std::string& path) {
     std::wstring pattern = systemPath(path);
-    // "D:" names that drive's current directory: "D:*" lists it, "D:\*" would list the root.
-    const bool bareDrive = pattern.size() == 2 && pattern[1] == L':';
-    if (!pattern.empty() && !bareDrive && pattern.back() != L'\\' && pattern.back() != L'/')
-        pattern += L'\\';
+    // A bare drive "D:" is its root, "D:\*", as every file call takes it.
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
     pattern += L'*';
 
     WIN32_FIND_DATAW found{};

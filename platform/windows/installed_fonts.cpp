@@ -110,6 +110,10 @@ std::vector<std::string> knownFontFolders() {
     return folders;
 }
 
+std::string systemFontsFolder() {
+    return narrow(knownFolder(FOLDERID_Fonts));
+}
+
 bool liesInFontFolders(const std::string& folder, const std::vector<std::string>& fontFolders) {
     std::vector<FileId> ids;
     for (const std::string& fonts : fontFolders) {
@@ -134,6 +138,10 @@ bool liesInFontFolders(const std::string& folder, const std::vector<std::string>
 
 bool isInstalledFontsFolder(const std::string& folder) {
     return liesInFontFolders(folder, knownFontFolders());
+}
+
+std::vector<std::string> installedFontFolders() {
+    return knownFontFolders();
 }
 
 }  // namespace platform

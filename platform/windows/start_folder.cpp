@@ -59,7 +59,8 @@ std::optional<std::string_view> rest(const std::string& printed, std::string_vie
     std::string_view after = path.substr(printed.size());
     if (printed.back() == '\\') return after;  // a root: "D:\", "\"
     if (isBareDrive(printed)) {
-        // "D:a.ttf" lies in D:'s current folder; "D:\a.ttf" does not.
+        // The walk forms "D:a.ttf" below "D:"; "D:\a.ttf" is resolved on its own, to the same
+        // root.
         if (after.front() == '\\') return std::nullopt;
         return after;
     }

@@ -24,6 +24,11 @@ bool isSystemForm(std::wstring_view path) {
            (path[2] == L'?' || path[2] == L'.') && isSlash(path[3]);
 }
 
+bool isBareDrive(std::wstring_view path) {
+    return path.size() == 2 && path[1] == L':' &&
+           ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+}
+
 }  // namespace
 
 std::wstring widen(std::string_view utf8) {
@@ -37,8 +42,12 @@ std::string narrow(std::wstring_view utf16) {
     return utf8OfUtf16(units, LoneSurrogates::Keep);
 }
 
-std::optional<std::wstring> resolvedSystemPath(const std::wstring& path) {
-    if (isSystemForm(path)) return path;
+std::optional<std::wstring> resolvedSystemPath(const std::wstring& given) {
+    if (isSystemForm(given)) return given;
+    // A drive letter alone is that drive's root: users who type "E:" mean the stick, not the
+    // folder the system last had current there (for the program's own drive, the program's
+    // folder). "E:fonts" stays below that current folder, as the system resolves it.
+    const std::wstring path = isBareDrive(given) ? given + L'\\' : given;
     // The "\\?\" form is taken literally by the system, so the path is first resolved as the
     // system would resolve it without the prefix. A relative path can take that form only
     // once it is absolute.

@@ -25,7 +25,8 @@ std::wstring systemPath(std::string_view path);
 
 // The "\\?\" form of `path` resolved as the system resolves it without the prefix; nullopt when
 // the system cannot resolve it. A path already in the system's own form ("\\?\", "\\.\",
-// a device name such as "NUL") stays as it is.
+// a device name such as "NUL") stays as it is. A drive letter alone ("E:") is that drive's root,
+// whatever folder is current there.
 std::optional<std::wstring> resolvedSystemPath(const std::wstring& path);
 
 // The system path of `path` when it lies below the current start folder, or is that folder;

@@ -1,6 +1,5 @@
-// The walk on Windows: a bare drive names that drive's current folder, and the names below it
-// follow it directly; every listed name is reached exactly; the system's own hidden folders
-// are left alone.
+// The walk on Windows: a drive-relative start lies in that drive's current folder; every listed
+// name is reached exactly; the system's own hidden folders are left alone.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -37,15 +36,17 @@ struct InFolder {
     std::wstring previous;
 };
 
-TEST(CollectFontPaths, ABareDriveIsItsCurrentFolderAndNamesFollowItDirectly) {
+// "C:sub" is below the drive's current folder, as the system resolves it; the names follow the
+// start as typed. (A bare "C:" is the drive's root: the Wine suite walks a mapped drive.)
+TEST(CollectFontPaths, ADriveRelativeStartIsBelowThatDrivesCurrentFolder) {
     TempDir tmp;
-    makeTree(tmp.path, {"b.ttf", "a.ttf", "sub/", "sub/c.TTF", "x.otf"});
+    makeTree(tmp.path, {"sub/", "sub/b.ttf", "sub/a.ttf", "sub/d/", "sub/d/c.TTF", "sub/x.otf"});
     const std::string drive = tmp.path.substr(0, 2);  // "C:"
     ASSERT_EQ(drive[1], ':');
     InFolder inside(tmp.path);
-    EXPECT_TRUE(batch::IsDir(drive));
-    EXPECT_EQ(batch::collectFontPaths(drive),
-              (Paths{drive + "a.ttf", drive + "b.ttf", drive + "sub\\c.TTF"}));
+    EXPECT_TRUE(batch::IsDir(drive + "sub"));
+    EXPECT_EQ(batch::collectFontPaths(drive + "sub"),
+              (Paths{drive + "sub\\a.ttf", drive + "sub\\b.ttf", drive + "sub\\d\\c.TTF"}));
 }
 
 TEST(CollectFontPaths, SlashesTypedBecomeBackslashesBelowTheStart) {

@@ -162,25 +162,24 @@ TEST(AbsolutePathWindows, KeepsTheLongFormWhereWithoutItAnotherPathWouldBeMeant)
     }
 }
 
-// A bare drive is that drive's current folder: the start folder "C:" with "C:\\...\\fonts"
-// current is that folder, and so are the paths the walk forms below it.
-TEST(AbsolutePathWindows, ABareDriveIsItsCurrentFolder) {
+// A bare drive is that drive's root, whatever folder is current there (for the program's own
+// drive, the program's folder): the start folder "C:" with "C:\\...\\fonts" current is "C:\\",
+// and so are the paths the walk forms below it. "C:abc" stays in the current folder.
+TEST(AbsolutePathWindows, ABareDriveIsItsRootWhateverFolderIsCurrent) {
     TempDir tmp;
     testsupport::makeDirectory(tmp / "fonts");
     const std::string drive = tmp.path.substr(0, 2);
     wchar_t old[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, old);
     ASSERT_TRUE(SetCurrentDirectoryW(platform::widen(tmp / "fonts").c_str()));
+    EXPECT_EQ(platform::absolutePath(drive), drive + "\\");
+    EXPECT_EQ(platform::absolutePath(drive + "abc"), tmp / "fonts\\abc");
     {
         const platform::StartFolder start(drive);
-        const auto folder = platform::absolutePath(drive);
-        ASSERT_TRUE(folder) << folder.error().text;
-        // Wine keeps the current folder with its closing "\\", Windows without.
-        EXPECT_EQ(folder->ends_with('\\') ? folder->substr(0, folder->size() - 1) : *folder,
-                  tmp / "fonts");
+        EXPECT_EQ(platform::absolutePath(drive), drive + "\\");
         const auto below = platform::absolutePath(drive + "abc.");
         ASSERT_TRUE(below) << below.error().text;
-        EXPECT_EQ(*below, tmp / "fonts\\abc.");
+        EXPECT_EQ(*below, drive + "\\abc.");
     }
     SetCurrentDirectoryW(old);
 }

@@ -143,6 +143,40 @@ TEST(WindowsUndo, ABareDriveKeepsFontsAndPreviewsOnThatDriveAndIsUndoneFromElsew
     EXPECT_EQ(snapshot(stick), before) << undone.out;
 }
 
+// The program on a stick at M:\tools, started there: "M:" typed is the stick's root, not the
+// program's folder, which the system keeps current on M:. The fonts in the root and below it
+// are processed, nothing lands in the program's folder, and the journal names "M:\".
+TEST(WindowsUndo, ABareDriveIsItsRootAlsoWhenTheProgramRunsFromThatDrive) {
+    ASSERT_NE(undoExe(), "") << "TYPORIN_UNDO_EXE is not set";
+    TempDir work;
+    winetest::prepare(work);
+    const std::string stick = work / "stick";
+    testsupport::makeDirectory(stick);
+    testsupport::makeDirectory(stick + "/tools");
+    std::filesystem::copy_file(typorinExe(), stick + "/tools/typorin.exe");
+    std::filesystem::copy_file(work / "badge.png", stick + "/tools/badge.png");
+    copyFont(kDejaVu, stick + "/font01.ttf");
+    copyFont(kGbsn, stick + "/fonts/font02.ttf");
+    const auto tools = snapshot(stick + "/tools");
+    const MappedDrive drive('m', stick);
+
+    const auto run = runIn(stick + "/tools", work, stick + "/tools/typorin.exe", {}, "n\nM:\n");
+
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(run.out.find("\n字体目录: M:\n开始处理时间 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(nameLine("", "DejaVu Sans") +
+                           nameLine("文鼎ＰＬ简报宋", "AR PL SungtiL GB")),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(testsupport::namesIn(stick),
+              (std::set<std::string>{"DejaVu Sans.ttf", "DejaVu Sans.ttf.jpg", "fonts", "tools"}));
+    EXPECT_EQ(testsupport::namesIn(stick + "/fonts"),
+              (std::set<std::string>{"文鼎ＰＬ简报宋.ttf", "文鼎ＰＬ简报宋.ttf.jpg"}));
+    EXPECT_EQ(snapshot(stick + "/tools"), tools);
+    EXPECT_NE(batchNumber(work, "M:\\"), "");
+}
+
 // "\\?\Z:\...\fonts." is the folder named "fonts." beside "fonts": the batch works there, the
 // journal holds that very folder, and undo from another working folder puts it back without
 // touching "fonts".

@@ -30,6 +30,18 @@
       date: modifiedDate(e[F.modified])
     };
   });
+  // The copies of each file, by its path: the file a copy's duplicate_of names is a duplicate
+  // too.
+  const copies = new Map();
+  for (const x of entries) {
+    const of = x.broken ? '' : x.e[F.duplicateOf];
+    if (of) {
+      const key = of + '#' + x.e[F.face];
+      if (!copies.has(key)) copies.set(key, []);
+      copies.get(key).push(x.e[F.path]);
+    }
+  }
+  for (const x of entries) x.copies = x.broken ? [] : (copies.get(x.e[F.path] + '#' + x.e[F.face]) || []);
   const faces = entries.filter(function (x) { return !x.broken; }).length;
   const brokenCount = entries.length - faces;
 
@@ -76,7 +88,7 @@
     gb2312: function (x) { return !x.broken && x.e[F.gb2312] === GB2312; },
     tgh: function (x) { return !x.broken && x.e[F.tgh] === TGH; },
     installable: function (x) { return !x.broken && x.e[F.embedding] === '可安装'; },
-    duplicate: function (x) { return !x.broken && (x.e[F.duplicateOf] !== '' || x.e[F.sameFamily] !== ''); }
+    duplicate: function (x) { return !x.broken && (x.e[F.duplicateOf] !== '' || x.copies.length > 0 || x.e[F.sameFamily] !== ''); }
   };
   const sorters = {
     name: function (a, b) { return collator.compare(a.name, b.name); },
@@ -131,7 +143,7 @@
       meta.appendChild(el('span', 'tag', e[F.format]));
       if (e[F.tgh] > 0) meta.appendChild(el('span', 'tag', '通用规范 ' + e[F.tgh]));
       if (e[F.gb2312] === GB2312) meta.appendChild(el('span', 'tag', 'GB2312 全'));
-      if (e[F.duplicateOf]) meta.appendChild(el('span', 'tag warn', '重复'));
+      if (e[F.duplicateOf] || x.copies.length) meta.appendChild(el('span', 'tag warn', '重复'));
       else if (e[F.sameFamily]) meta.appendChild(el('span', 'tag warn', '同名不同版本'));
       if (e[F.embedding] && e[F.embedding] !== '可安装') meta.appendChild(el('span', 'tag warn', e[F.embedding]));
     }
@@ -268,7 +280,8 @@
         const listed = Array.from(e[F.lacking]).length;
         add('缺少的一级字', e[F.lacking] + (listed < missing ? ' …（共缺 ' + missing + ' 个）' : ''));
       }
-      add('完全相同的文件', e[F.duplicateOf]);
+      add('与之完全相同的文件', e[F.duplicateOf]);
+      add('它的副本', x.copies.join('\n'));
       add('同名同样式的其他版本', e[F.sameFamily]);
       if (e[F.preview]) add('Typorin 预览图', e[F.path] + '.jpg', data.folderUrl + e[F.preview]);
     }

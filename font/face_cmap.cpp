@@ -104,11 +104,13 @@ Ranges segments(std::span<const std::uint8_t> sub) {
             }
             continue;
         }
-        // The offset counts from its own place into the glyph index array after it.
+        // The offset counts from its own place into the glyph index array after it. Where it
+        // points beyond `cmap` the code points have no glyph, as the rasteriser finds them.
         const std::size_t base = rangeOffsets + 2 * i + rangeOffset;
-        if (base + 2 * (std::size_t{end} - first) + 2 > sub.size()) return bad(kCmapCut);
         for (std::uint32_t c = start; c <= end; ++c) {
-            const std::uint16_t glyph = at(base + 2 * (c - first));
+            const std::size_t place = base + 2 * std::size_t{c - first};
+            if (place + 2 > sub.size()) break;
+            const std::uint16_t glyph = at(place);
             if (glyph != 0 && static_cast<std::uint16_t>(glyph + delta) != 0) ranges.add(c, c);
         }
     }

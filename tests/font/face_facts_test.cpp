@@ -124,6 +124,12 @@ TEST(ReadMappedRanges, GivesTheCodePointsOfTheBestUnicodeSubtableWithoutGlyphZer
          cmapTable({{0, 6, groupsSubtable({{0x100, 0x1FF, 3}, {0x200, 0x2FF, 0}}, 13)}}),
          {{0x100, 0x1FF}}},
         {"no Unicode subtable", cmapTable({{3, 0, bmpOnly}}), {}},
+        // As the rasteriser reads it: what lies beyond the table maps to no glyph.
+        {"a range offset partly beyond the table",
+         cmapTable({{3, 1, format4({{0x20, 0x7E, 0, 4}, {0xFFFF, 0xFFFF, 1, 0}}, {3, 4, 0, 5})}}),
+         {{0x20, 0x21}, {0x23, 0x23}}},
+        {"a range offset wholly beyond the table",
+         cmapTable({{3, 1, format4({{0x20, 0x7E, 0, 0x4000}, {0xFFFF, 0xFFFF, 1, 0}})}}), {}},
         {"a variation-sequence subtable adds nothing",
          cmapTable({{0, 5, Bytes{0, 14, 0, 0, 0, 10, 0, 0, 0, 0}}, {0, 3, bmpOnly}}),
          {{0x41, 0x43}}},
@@ -209,10 +215,6 @@ TEST(ReadFaceFacts, RefusesHostileFilesWithTheReadersWords) {
                         cmap[12 + 6] = 0xFF;
                         return cmap;
                     }()}}),
-         kCmapCut},
-        {"format 4: a range offset beyond the table",
-         withHead({{"cmap", cmapTable({{3, 1, format4({{0x20, 0x7E, 0, 0x4000},
-                                                       {0xFFFF, 0xFFFF, 1, 0}})}})}}),
          kCmapCut},
         {"format 4: segments beyond the table",
          withHead({{"cmap", [] {

@@ -15,27 +15,16 @@ namespace batch {
 
 namespace {
 
-constexpr std::uint16_t kPlatformWindows = 3;
 constexpr std::uint16_t kLanguageChinesePrc = 2052;
 constexpr std::uint16_t kLanguageEnglishUs = 1033;
-constexpr std::uint16_t kFamilyName = 1;
 
 constexpr std::size_t kLongNameBytes = 24;
 
 }  // namespace
 
 FamilyRecords familyRecords(std::span<const font::NameRecord> records) {
-    // Every match overwrites the one before: the last record in table order wins, also an
-    // empty one.
-    FamilyRecords found;
-    for (const font::NameRecord& record : records) {
-        if (record.platformId != kPlatformWindows || record.nameId != kFamilyName) continue;
-        if (record.languageId == kLanguageChinesePrc)
-            found.chinese = &record;
-        else if (record.languageId == kLanguageEnglishUs)
-            found.english = &record;
-    }
-    return found;
+    return {font::windowsFamilyRecord(records, kLanguageChinesePrc),
+            font::windowsFamilyRecord(records, kLanguageEnglishUs)};
 }
 
 std::expected<FontNames, platform::Error> readFamilyNames(const font::FontFile& fontFile) {

@@ -144,6 +144,11 @@ std::expected<std::vector<std::uint8_t>, platform::Error> inflateTable(
 
 }  // namespace
 
+std::expected<std::vector<std::uint8_t>, platform::Error> inflateWoffTable(
+    std::span<const std::uint8_t> stored, std::uint32_t length) {
+    return inflateTable(stored, length);
+}
+
 std::expected<FontFile, platform::Error> parseFont(platform::File file) {
     auto size = platform::fileSize(file);
     if (!size) return std::unexpected(size.error());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/error.h"
@@ -39,6 +40,11 @@ std::expected<FontFile, platform::Error> parseFont(platform::File file);
 
 // The same for a file whose size the caller has just asked the system for.
 std::expected<FontFile, platform::Error> parseFont(platform::File file, std::uint64_t size);
+
+// A compressed WOFF 1.0 table inflated to its original `length`; the output grows only with
+// what zlib produces, so a false length costs no memory. Callers cap `length` first.
+std::expected<std::vector<std::uint8_t>, platform::Error> inflateWoffTable(
+    std::span<const std::uint8_t> stored, std::uint32_t length);
 
 // The bytes of the table with `tag`, or nullopt when the font has none.
 std::expected<std::optional<std::vector<std::uint8_t>>, platform::Error> readTable(

@@ -99,15 +99,20 @@ std::expected<TableEntry, platform::Error> readTableEntry(ByteReader& reader) {
     return entry;
 }
 
-std::expected<void, platform::Error> readCollectionDirectory(ByteReader& reader,
-                                                             std::size_t tableCount) {
+// Each index read costs at least one byte of the file, so the faces kept are bounded by its size.
+std::expected<std::vector<Woff2Face>, platform::Error> readCollectionDirectory(
+    ByteReader& reader, std::size_t tableCount) {
     if (!reader.u32()) return truncated();  // version
     auto fonts = read255UInt16(reader);
     if (!fonts) return std::unexpected(fonts.error());
+    std::vector<Woff2Face> faces;
     for (std::uint16_t font = 0; font < *fonts; ++font) {
         auto tables = read255UInt16(reader);
         if (!tables) return std::unexpected(tables.error());
-        if (!reader.u32()) return truncated();  // flavor
+        auto flavor = reader.u32();
+        if (!flavor) return truncated();
+        Woff2Face face;
+        face.flavor = *flavor;
         for (std::uint16_t i = 0; i < *tables; ++i) {
             auto index = read255UInt16(reader);
             if (!index) return std::unexpected(index.error());
@@ -116,9 +121,11 @@ std::expected<void, platform::Error> readCollectionDirectory(ByteReader& reader,
                                " names table index " + std::to_string(*index) + ", but there are " +
                                std::to_string(tableCount) + " tables");
             }
+            face.tables.push_back(*index);
         }
+        faces.push_back(std::move(face));
     }
-    return {};
+    return faces;
 }
 
 std::expected<std::vector<std::uint8_t>, platform::Error> decompress(
@@ -233,6 +240,7 @@ std::expected<Woff2Font, platform::Error> parseWoff2(std::span<const std::uint8_
     if (header.flavor == tag("ttcf")) {
         auto collection = readCollectionDirectory(reader, font.tables.size());
         if (!collection) return std::unexpected(collection.error());
+        font.faces = std::move(*collection);
     }
 
     auto compressed = reader.take(header.totalCompressedSize);

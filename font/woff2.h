@@ -14,8 +14,15 @@ namespace font {
 // A WOFF 2.0 file is read whole; more than this is refused rather than loaded.
 inline constexpr std::uint64_t kMaxWoff2FileBytes = 256u << 20;
 
+// One font of a WOFF 2.0 collection: its sfnt version and the indices of its tables.
+struct Woff2Face {
+    std::uint32_t flavor = 0;
+    std::vector<std::uint16_t> tables;  // into Woff2Font::tables, each checked in range
+};
+
 struct Woff2Font {
     std::vector<TableEntry> tables;  // offsets into `data`, in directory order
+    std::vector<Woff2Face> faces;    // a collection's fonts, in order; empty for one font
     std::vector<std::uint8_t> data;  // the decompressed font data
 };
 

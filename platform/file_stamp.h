@@ -26,6 +26,9 @@ struct FileStamp {
 // The stamp of an open file. Error text "read <path>: <reason>".
 std::expected<FileStamp, Error> fileStamp(const File& file);
 
+// A stamp's `modified` as whole seconds since 1970-01-01 00:00 UTC, rounded down.
+std::int64_t unixSecondsOf(std::int64_t modified);
+
 // The stamp of the file at `path`, links followed. Error text "stat <path>: <reason>".
 std::expected<FileStamp, Error> fileStamp(const std::string& path);
 

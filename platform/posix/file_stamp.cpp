@@ -39,4 +39,10 @@ std::expected<FileStamp, Error> fileStamp(const std::string& path) {
     return stampOf(status);
 }
 
+std::int64_t unixSecondsOf(std::int64_t modified) {
+    // Nanoseconds since 1970.
+    constexpr std::int64_t kPerSecond = 1'000'000'000;
+    return modified >= 0 ? modified / kPerSecond : -((-modified + kPerSecond - 1) / kPerSecond);
+}
+
 }  // namespace platform

@@ -54,4 +54,12 @@ std::expected<FileStamp, Error> fileStamp(const std::string& path) {
     return *stamp;
 }
 
+std::int64_t unixSecondsOf(std::int64_t modified) {
+    // 100-nanosecond ticks since 1601; 11,644,473,600 seconds lie between 1601 and 1970.
+    constexpr std::int64_t kPerSecond = 10'000'000, k1970 = 11'644'473'600;
+    const std::int64_t seconds =
+        modified >= 0 ? modified / kPerSecond : -((-modified + kPerSecond - 1) / kPerSecond);
+    return seconds - k1970;
+}
+
 }  // namespace platform

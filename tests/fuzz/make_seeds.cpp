@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <png.h>
@@ -70,6 +71,84 @@ void writeFonts(const fs::path& folder) {
          testsupport::fontWithFamilyNames(std::string("文鼎ＰＬ简报宋"), std::string("AR PL")));
     save(folder, "english-only.woff2",
          testsupport::woff2(testsupport::familyNameTables(std::nullopt, std::string("DejaVu Sans"))));
+}
+
+Bytes tableOf(const std::vector<testsupport::Table>& tables, const std::string& tag) {
+    for (const auto& table : tables)
+        if (table.tag == tag) return table.bytes;
+    return {};
+}
+
+void put16(Bytes& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+void put32(Bytes& out, std::uint32_t value) {
+    put16(out, value >> 16);
+    put16(out, value & 0xFFFF);
+}
+
+// A `cmap` of one Unicode record with `subtable`, and a variation-sequence record.
+Bytes cmapOf(std::uint16_t platform, std::uint16_t encoding, const Bytes& subtable) {
+    const Bytes variations = {0, 14, 0, 0, 0, 21, 0, 0, 0, 1, 0xFE, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes out;
+    put16(out, 0), put16(out, 2);
+    put16(out, 0), put16(out, 5), put32(out, 20);
+    put16(out, platform), put16(out, encoding), put32(out, static_cast<std::uint32_t>(20 + variations.size()));
+    out.insert(out.end(), variations.begin(), variations.end());
+    out.insert(out.end(), subtable.begin(), subtable.end());
+    return out;
+}
+
+// An `fvar` of two axes (weight 100..400..900, slant -12.5..0..0) and no instances.
+Bytes fvarTable() {
+    Bytes out;
+    put16(out, 1), put16(out, 0), put16(out, 16), put16(out, 2);
+    put16(out, 2), put16(out, 20), put16(out, 0), put16(out, 12);
+    for (const auto& [tag, low, mid, high] : {std::tuple{"wght", 100 << 16, 400 << 16, 900 << 16},
+                                              std::tuple{"slnt", -(25 << 15), 0, 0}}) {
+        out.insert(out.end(), tag, tag + 4);
+        put32(out, static_cast<std::uint32_t>(low)), put32(out, static_cast<std::uint32_t>(mid));
+        put32(out, static_cast<std::uint32_t>(high));
+        put16(out, 0), put16(out, 256);
+    }
+    return out;
+}
+
+// Seeds of the face facts: collections, CFF and variable fonts beside the fonts above; every
+// kind of `cmap` subtable; the small tables alone.
+void writeFaceSeeds(const fs::path& fonts, const fs::path& cmaps, const fs::path& tables) {
+    const auto all = recipes();
+    const auto first = testsupport::trueTypeTables(all[0]);
+    const auto second = testsupport::trueTypeTables(all[1]);
+    save(fonts, "collection.ttc", testsupport::collection({first, second}));
+    save(fonts, "collection2.ttc", testsupport::collection({second, first, second}, 0x00020000));
+    auto cff = first;
+    testsupport::replaceTable(cff, "CFF ", Bytes(16, 0));
+    testsupport::dropTable(cff, "glyf");
+    testsupport::dropTable(cff, "loca");
+    save(fonts, "cff.otf", testsupport::sfnt(cff, 0x4F54544F));
+    auto variable = first;
+    testsupport::replaceTable(variable, "fvar", fvarTable());
+    save(fonts, "variable.ttf", testsupport::sfnt(variable));
+    save(fonts, "variable.woff", testsupport::woff(variable));
+
+    save(cmaps, "format4", tableOf(first, "cmap"));
+    save(cmaps, "format12", tableOf(second, "cmap"));
+    Bytes format0 = {0, 0, 1, 6, 0, 0};
+    for (int i = 0; i < 256; ++i) format0.push_back(static_cast<std::uint8_t>(i % 3 ? i : 0));
+    save(cmaps, "format0", cmapOf(0, 3, format0));
+    save(cmaps, "format6", cmapOf(3, 1, Bytes{0, 6, 0, 16, 0, 0, 0, 0x41, 0, 3, 0, 1, 0, 0, 0, 2}));
+    save(cmaps, "format10", cmapOf(0, 4, Bytes{0, 10, 0, 0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 1, 0xF6,
+                                                0, 0, 0, 0, 2, 0, 5, 0, 6}));
+    save(cmaps, "format13", cmapOf(0, 6, Bytes{0, 13, 0, 0, 0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 1,
+                                                0, 0, 0, 0, 0, 0x10, 0xFF, 0xFF, 0, 0, 0, 1}));
+
+    save(tables, "fvar", fvarTable());
+    save(tables, "os2", tableOf(first, "OS/2"));
+    save(tables, "maxp", tableOf(first, "maxp"));
+    save(tables, "name", tableOf(first, "name"));
 }
 
 void writePngs(const fs::path& folder) {
@@ -159,6 +238,7 @@ int main(int argc, char** argv) {
     }
     const fs::path root = argv[1];
     writeFonts(root / "fonts");
+    writeFaceSeeds(root / "fonts", root / "cmaps", root / "tables");
     writePngs(root / "png");
     writeDeflateStreams(root / "deflate");
     writeTexts(root / "words", {"n\n/home/me/fonts\n", "y\n", "  a\tb \n", "字体\xE3\x80\x80目录\n",

@@ -162,6 +162,43 @@ Bytes sfnt(const std::vector<Table>& tables, std::uint32_t version) {
     return out;
 }
 
+Bytes collection(const std::vector<std::vector<Table>>& fonts, std::uint32_t version) {
+    Bytes out;
+    putTag(out, "ttcf");
+    put32(out, version);
+    put32(out, static_cast<std::uint32_t>(fonts.size()));
+    std::size_t directories = 12 + 4 * fonts.size() + (version >= 0x00020000 ? 12 : 0);
+    std::vector<std::uint32_t> starts;
+    for (const auto& tables : fonts) {
+        starts.push_back(static_cast<std::uint32_t>(directories));
+        directories += 12 + 16 * tables.size();
+    }
+    for (const std::uint32_t start : starts) put32(out, start);
+    if (version >= 0x00020000) put32(out, 0), put32(out, 0), put32(out, 0);  // no DSIG
+    std::uint32_t offset = static_cast<std::uint32_t>((directories + 3) / 4 * 4);
+    for (const auto& tables : fonts) {
+        put32(out, 0x00010000);
+        put16(out, u16(tables.size()));
+        const SearchHints hints = searchHints(tables.size(), 16);
+        put16(out, hints.range), put16(out, hints.selector), put16(out, hints.shift);
+        for (const Table& t : tables) {
+            putTag(out, t.tag);
+            put32(out, tableChecksum(t));
+            put32(out, offset);
+            put32(out, static_cast<std::uint32_t>(t.bytes.size()));
+            offset += static_cast<std::uint32_t>((t.bytes.size() + 3) / 4 * 4);
+        }
+    }
+    pad4(out);
+    for (const auto& tables : fonts) {
+        for (const Table& t : tables) {
+            append(out, t.bytes);
+            pad4(out);
+        }
+    }
+    return out;
+}
+
 Bytes woff(const std::vector<Table>& tables, bool compress) {
     std::vector<Bytes> stored;
     for (const Table& t : tables) {

@@ -54,6 +54,10 @@ Bytes minimalHead();
 // is left as the table has it).
 Bytes sfnt(const std::vector<Table>& tables, std::uint32_t version = 0x00010000);
 
+// A TrueType collection (`ttcf` version 1.0, or 2.0 with no DSIG) of fonts with these tables:
+// the header, every font's directory, then every font's tables, none shared.
+Bytes collection(const std::vector<std::vector<Table>>& fonts, std::uint32_t version = 0x00010000);
+
 // The same tables wrapped as WOFF 1.0, each compressed with zlib where that makes it smaller
 // (`compress` false stores them all as they are).
 Bytes woff(const std::vector<Table>& tables, bool compress = true);

@@ -76,12 +76,18 @@ TEST(WindowsPackage, TheProgramImportsOnlyWindowsOwnDlls) {
     const auto dlls = testsupport::importedDlls(testsupport::wineFromEnvironment().exe);
     ASSERT_TRUE(dlls.contains("KERNEL32.DLL")) << "no import table read";
     for (const auto& dll : dlls) EXPECT_TRUE(allowed.contains(dll)) << dll << " is imported";
+    const char* catalog = std::getenv("TYPORIN_CATALOG_EXE");
+    ASSERT_NE(catalog, nullptr);
+    for (const auto& dll : testsupport::importedDlls(catalog))
+        EXPECT_TRUE(allowed.contains(dll)) << dll << " is imported by typorin-catalog.exe";
 }
 
 TEST(WindowsPackage, TheZipHoldsTheProgramTheBadgeAndTheReadmeAtItsTop) {
     const auto list = runTool({"/usr/bin/unzip", "-Z1", zipFile()});
     ASSERT_EQ(list.exitStatus, 0) << list.err;
-    EXPECT_EQ(list.out, "typorin.exe\ntyporin-undo.exe\nbadge.png\nREADME.txt\nTHIRD-PARTY-NOTICES.txt\n");
+    EXPECT_EQ(list.out,
+              "typorin.exe\ntyporin-undo.exe\ntyporin-catalog.exe\nbadge.png\nREADME.txt\n"
+              "THIRD-PARTY-NOTICES.txt\n");
 }
 
 TEST(WindowsPackage, TheZipUnpacksToTheBuiltProgramAndTheRepositorysBadge) {
@@ -90,6 +96,10 @@ TEST(WindowsPackage, TheZipUnpacksToTheBuiltProgramAndTheRepositorysBadge) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(testsupport::readFile(unpacked / "typorin.exe") ==
                 testsupport::readFile(testsupport::wineFromEnvironment().exe));
+    const char* catalog = std::getenv("TYPORIN_CATALOG_EXE");
+    ASSERT_NE(catalog, nullptr);
+    EXPECT_TRUE(testsupport::readFile(unpacked / "typorin-catalog.exe") ==
+                testsupport::readFile(catalog));
     EXPECT_TRUE(testsupport::readFile(unpacked / "badge.png") ==
                 testsupport::readFile(std::string(TYPORIN_SOURCE_DIR) + "/badge.png"));
 }
@@ -134,6 +144,12 @@ TEST(WindowsPackage, TheNoticesHoldTheLicenceTextsOfEveryLibraryBuiltForTheProgr
                 << package << "'s " << name << " is not in the notices";
     }
     EXPECT_EQ(libraries, 6);  // FreeType, libpng, zlib, Brotli, libdeflate, xxHash
+
+    // typorin-catalog.exe's character tables, made from Unicode's Unihan data.
+    EXPECT_NE(notices.find("Debian package unicode-data, version "), std::string::npos);
+    EXPECT_NE(notices.find(testsupport::readFile("/usr/share/doc/unicode-data/copyright")),
+              std::string::npos)
+        << "Unicode's licence is not in the notices";
 
     // What the static link adds: MinGW-w64's runtime with winpthreads, and GCC's runtime
     // libraries with the exception that lets them go into any program.

@@ -1,0 +1,378 @@
+#include "catalog/run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "batch/xxh3.h"
+#include "catalog/cache.h"
+#include "catalog/coverage.h"
+#include "catalog/output.h"
+#include "catalog/record.h"
+#include "catalog/specimen.h"
+#include "catalog/walk.h"
+#include "font/face_facts.h"
+#include "platform/absolute_path.h"
+#include "platform/byte_buffer.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/file_identity.h"
+#include "platform/file_stamp.h"
+#include "platform/files.h"
+#include "platform/path.h"
+#include "platform/read_file.h"
+#include "platform/start_folder.h"
+#include "platform/state_folder.h"
+
+namespace catalog {
+
+namespace {
+
+// A font file is read whole; beyond this it is taken for something else.
+constexpr std::size_t kMaxFontFileBytes = std::size_t{1} << 30;
+// The level-one characters listed per face at most: a face with few hanzi lacks thousands,
+// which the count says as well.
+constexpr std::size_t kLackingListed = 1000;
+// Other files of the same family and style named per face at most.
+constexpr std::size_t kSameFamilyNamed = 10;
+constexpr std::string_view kSpecimenFolder = "样张";
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Writes a file of the output folder whole, never through a link that stands at its name.
+std::expected<void, std::string> writeOutputFile(const std::string& path,
+                                                 std::span<const std::uint8_t> bytes) {
+    if (auto kind = platform::fileKind(path, platform::Links::DontFollow);
+        kind && *kind != platform::FileKind::Other)
+        return std::unexpected("open " + path + ": not a plain file, left alone");
+    auto file = platform::createOrEmpty(path);
+    if (!file) return std::unexpected(file.error().text);
+    if (auto written = platform::writeAll(*file, bytes); !written) {
+        platform::closeFile(*file);
+        return std::unexpected(written.error().text);
+    }
+    if (auto closed = platform::closeChecked(*file); !closed)
+        return std::unexpected(closed.error().text);
+    return {};
+}
+
+std::string number(double value) {
+    char text[32];
+    char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, static_cast<std::size_t>(end - text));
+}
+
+std::string axesText(const std::vector<font::VariationAxis>& axes) {
+    std::string text;
+    for (const font::VariationAxis& axis : axes) {
+        if (!text.empty()) text += ", ";
+        std::string tag = axis.tag;
+        while (!tag.empty() && tag.back() == ' ') tag.pop_back();
+        text += tag + " " + number(axis.minimum) + "–" + number(axis.maximum);
+    }
+    return text;
+}
+
+std::string hexOf(std::uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+struct Work {
+    const std::string* root = nullptr;
+    const std::vector<std::size_t>* todo = nullptr;
+    std::vector<FileRecord>* records = nullptr;
+    const std::set<std::string>* specimensThere = nullptr;
+    std::string specimenFolder;
+    std::atomic<std::size_t> next{0}, done{0};
+};
+
+// Reads one font file and draws its specimens: what the run learns of it.
+void readOne(Work& work, FileRecord& record, platform::ByteBuffer& bytes, SpecimenDrawer& drawer) {
+    const std::string path = platform::joinPath(*work.root, record.path);
+    auto file = platform::openForReading(path);
+    if (!file) {
+        record.error = file.error().text;
+        return;
+    }
+    auto stamp = platform::fileStamp(*file);
+    if (!stamp) {
+        record.error = stamp.error().text;
+        return;
+    }
+    record.size = stamp->size;
+    record.modified = stamp->modified;
+    if (auto read = platform::readWholeFile(*file, kMaxFontFileBytes,
+                                            static_cast<std::size_t>(stamp->size), bytes);
+        !read) {
+        record.error = read.error().text;
+        return;
+    }
+    platform::closeFile(*file);
+    const std::span<const std::uint8_t> content(bytes.data(), bytes.size());
+    record.hash = journal::xxh3Baseline(content.data(), content.size());
+    auto facts = font::readFaceFacts(content);
+    if (!facts) {
+        record.error = facts.error();
+        return;
+    }
+    if (facts->empty()) record.error = "no faces";
+    for (const font::FaceFacts& face : *facts) {
+        FaceRow row;
+        row.face = face.faceIndex;
+        row.format = face.format;
+        row.familyZhCn = face.familyZhCn;
+        row.familyZhTw = face.familyZhTw;
+        row.familyJa = face.familyJa;
+        row.familyKo = face.familyKo;
+        row.familyEn = face.familyEn;
+        row.fullName = face.fullName;
+        row.postscriptName = face.postscriptName;
+        row.style = face.style;
+        row.version = face.version;
+        row.manufacturer = face.manufacturer;
+        row.designer = face.designer;
+        row.vendor = face.vendor;
+        row.embedding = font::embeddingInWords(face.fsType);
+        row.copyright = face.copyright;
+        row.licence = face.licence;
+        row.licenceUrl = face.licenceUrl;
+        row.glyphs = face.glyphs;
+        row.axes = axesText(face.axes);
+        const Coverage coverage = coverageOf(face.mapped);
+        row.gb2312 = coverage.gb2312;
+        row.tgh8105 = coverage.tgh8105;
+        row.tgh3500 = coverage.tgh3500;
+        row.big5 = coverage.big5;
+        row.cjkUnified = coverage.cjkUnified;
+        if (coverage.tgh3500 > 0) row.lacking3500 = lackingLevelOne(face.mapped, kLackingListed);
+
+        const std::string name = hexOf(record.hash) + "-" + std::to_string(face.faceIndex) + ".png";
+        if (work.specimensThere->contains(name)) {
+            row.specimen = name;
+        } else {
+            const bool hanzi = coverage.tgh3500 > 0 || coverage.big5 > 0;
+            auto png = drawer.draw(content, face.faceIndex, specimenText(face, hanzi));
+            if (png && writeOutputFile(platform::joinPath(work.specimenFolder, name), *png))
+                row.specimen = name;
+        }
+        record.faces.push_back(std::move(row));
+    }
+}
+
+void workOn(Work& work) {
+    platform::ByteBuffer bytes;
+    SpecimenDrawer drawer;
+    for (;;) {
+        const std::size_t i = work.next.fetch_add(1);
+        if (i >= work.todo->size()) return;
+        readOne(work, (*work.records)[(*work.todo)[i]], bytes, drawer);
+        work.done.fetch_add(1);
+    }
+}
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// Byte-identical files (same size, same XXH3) and faces of one family and style in different
+// files.
+void markDuplicates(std::vector<FileRecord>& records) {
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> firstOf;
+    std::vector<bool> duplicate(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        FileRecord& record = records[i];
+        if (!record.error.empty()) continue;
+        auto [at, added] = firstOf.try_emplace({record.size, record.hash}, i);
+        if (added) continue;
+        duplicate[i] = true;
+        for (FaceRow& row : record.faces)
+            row.duplicateOf = records[at->second].path;
+    }
+    std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> families;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (duplicate[i]) continue;
+        for (std::size_t f = 0; f < records[i].faces.size(); ++f) {
+            const FaceRow& row = records[i].faces[f];
+            const std::string& family = !row.familyEn.empty()     ? row.familyEn
+                                        : !row.familyZhCn.empty() ? row.familyZhCn
+                                                                  : row.fullName;
+            if (family.empty()) continue;
+            families[lower(family) + '\x1f' + lower(row.style)].emplace_back(i, f);
+        }
+    }
+    for (const auto& [key, faces] : families) {
+        if (faces.size() < 2) continue;
+        for (const auto& [i, f] : faces) {
+            std::string others;
+            std::size_t named = 0, unnamed = 0;
+            for (const auto& [j, g] : faces) {
+                if (j == i) continue;  // faces of one collection are not copies of each other
+                if (named == kSameFamilyNamed) {
+                    ++unnamed;
+                    continue;
+                }
+                if (!others.empty()) others += " | ";
+                others += records[j].path;
+                if (records[j].faces.size() > 1) {
+                    others += '#';
+                    others += std::to_string(records[j].faces[g].face);
+                }
+                ++named;
+            }
+            if (unnamed > 0) others += " | 等另外 " + std::to_string(unnamed) + " 个";
+            records[i].faces[f].sameFamilyAs = others;
+        }
+    }
+    // A copy names the same family members as the file it copies.
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!duplicate[i]) continue;
+        const auto at = firstOf.find({records[i].size, records[i].hash});
+        const FileRecord& original = records[at->second];
+        for (std::size_t f = 0; f < records[i].faces.size() && f < original.faces.size(); ++f)
+            records[i].faces[f].sameFamilyAs = original.faces[f].sameFamilyAs;
+    }
+}
+
+std::string folderUrlOf(const std::string& root) {
+    std::string path = root;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty() || path.front() != '/') path.insert(0, "/");
+    if (path.back() != '/') path += '/';
+    return "file://" + urlOfPath(path);
+}
+
+}  // namespace
+
+std::expected<RunOutcome, std::string> runCatalogue(const RunSettings& settings) {
+    auto absolute = platform::absolutePath(settings.folder);
+    if (!absolute) return std::unexpected(absolute.error().text);
+    const std::string root = platform::cleanPath(*absolute);
+    auto kind = platform::fileKind(root, platform::Links::Follow);
+    if (!kind || *kind != platform::FileKind::Directory)
+        return std::unexpected("“" + settings.folder + "”不是文件夹。");
+    const platform::StartFolder startFolder(root);
+
+    const std::string defaultOut = platform::joinPath(root, kOutputName);
+    std::string out = defaultOut;
+    if (!settings.out.empty()) {
+        auto outAbsolute = platform::absolutePath(settings.out);
+        if (!outAbsolute) return std::unexpected(outAbsolute.error().text);
+        out = platform::cleanPath(*outAbsolute);
+    }
+    if (auto outKind = platform::fileKind(out, platform::Links::DontFollow);
+        outKind && *outKind != platform::FileKind::Directory)
+        return std::unexpected("输出目录 " + out + " 已存在，但不是文件夹（或是链接），没有写入任何文件。");
+    const std::string specimenFolder = platform::joinPath(out, kSpecimenFolder);
+    if (auto made = platform::makeFolders(specimenFolder); !made)
+        return std::unexpected("无法建立输出目录：" + made.error().text);
+
+    const std::vector<std::string> paths = collectCatalogPaths(root, out);
+    const std::string cachePath = platform::joinPath(out, kCacheName);
+    Cache cache;
+    if (auto text = platform::readWholeFile(cachePath, kMaxFontFileBytes))
+        cache = parseCache(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+    std::set<std::string> specimensThere;
+    if (auto listed = platform::listDirectory(specimenFolder))
+        for (platform::DirectoryEntry& entry : *listed)
+            specimensThere.insert(std::move(entry.name));
+
+    std::vector<FileRecord> records(paths.size());
+    std::vector<std::size_t> todo;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        records[i].path = paths[i];
+        const auto known = cache.find(paths[i]);
+        if (known != cache.end()) {
+            auto stamp = platform::fileStamp(platform::joinPath(root, paths[i]));
+            bool usable = stamp && stamp->size == known->second.size &&
+                          stamp->modified == known->second.modified;
+            for (const FaceRow& row : known->second.faces)
+                usable = usable && (row.specimen.empty() || specimensThere.contains(row.specimen));
+            if (usable) {
+                records[i] = std::move(known->second);
+                continue;
+            }
+        }
+        todo.push_back(i);
+    }
+
+    Work work;
+    work.root = &root;
+    work.todo = &todo;
+    work.records = &records;
+    work.specimensThere = &specimensThere;
+    work.specimenFolder = specimenFolder;
+    const unsigned threads =
+        static_cast<unsigned>(std::min<std::size_t>(std::max(settings.workers, 1u), std::max<std::size_t>(todo.size(), 1)));
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t)
+        workers.emplace_back([&work] { workOn(work); });
+    if (threads <= 1) {
+        workOn(work);
+    } else {
+        // The calling thread reports the progress of long runs, every two seconds.
+        const auto start = platform::monotonicNow();
+        auto lastReport = start;
+        while (work.done.load() < todo.size()) {
+            platform::sleepFor(std::chrono::milliseconds(100));
+            const auto now = platform::monotonicNow();
+            if (now - lastReport >= std::chrono::seconds(2)) {
+                lastReport = now;
+                if (settings.write)
+                    settings.write("已读取 " + std::to_string(work.done.load()) + " / " +
+                                   std::to_string(todo.size()) + " 个字体文件\n");
+            }
+        }
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+
+    markDuplicates(records);
+
+    PageLinks links;
+    links.folderUrl = platform::nameKey(out) == platform::nameKey(defaultOut) ? "../" : folderUrlOf(root);
+    links.hasPreview.resize(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        // Only Typorin's own previews, of .ttf files.
+        const std::string_view name = platform::lastElement(records[i].path);
+        if (name.size() < 4 || lower(std::string(name.substr(name.size() - 4))) != ".ttf") continue;
+        auto previewKind = platform::fileKind(platform::joinPath(root, records[i].path) + ".jpg",
+                                              platform::Links::DontFollow);
+        links.hasPreview[i] = previewKind && *previewKind == platform::FileKind::Other;
+    }
+
+    RunOutcome outcome;
+    outcome.files = records.size();
+    outcome.reread = todo.size();
+    for (const FileRecord& record : records) {
+        if (record.faces.empty())
+            ++outcome.broken;
+        else
+            outcome.faces += record.faces.size();
+    }
+    const std::string csv = formatCsv(records);
+    if (auto written = writeOutputFile(platform::joinPath(out, "fonts.csv"), bytesOf(csv)); !written)
+        return std::unexpected(written.error());
+    const std::string page = formatPage(records, links, std::string(platform::lastElement(root)));
+    outcome.page = platform::joinPath(out, "index.html");
+    if (auto written = writeOutputFile(outcome.page, bytesOf(page)); !written)
+        return std::unexpected(written.error());
+    // The cache last: a run stopped before this point is simply done again.
+    if (auto written = writeOutputFile(cachePath, bytesOf(formatCache(records))); !written)
+        return std::unexpected(written.error());
+    return outcome;
+}
+
+}  // namespace catalog

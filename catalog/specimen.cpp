@@ -1,0 +1,136 @@
+#include "catalog/specimen.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+
+#include "catalog/coverage.h"
+#include "image/image.h"
+#include "image/png_write.h"
+#include "platform/unicode.h"
+
+namespace catalog {
+
+namespace {
+
+constexpr int kMargin = 12;
+constexpr image::Colour kInk{0, 0, 0, 255};
+constexpr image::Colour kPaper{255, 255, 255, 255};
+
+struct Line {
+    std::string_view text;
+    int emPixels;
+    int baseline;
+};
+
+}  // namespace
+
+SpecimenText specimenText(const font::FaceFacts& face, bool hanzi) {
+    SpecimenText text;
+    // The name the face gives itself in the first language it can also draw.
+    for (const std::string* name : {&face.familyZhCn, &face.familyZhTw, &face.familyJa,
+                                    &face.familyKo, &face.familyEn, &face.fullName}) {
+        if (!name->empty() && mapsAll(face.mapped, *name)) {
+            text.name = *name;
+            break;
+        }
+    }
+    if (text.name.empty())
+        text.name = !face.familyEn.empty() ? face.familyEn : face.fullName;
+    if (!face.style.empty() && face.style != "Regular" && face.style != "Normal")
+        text.name += " " + face.style;
+
+    static constexpr std::string_view kSimplified = "天地玄黄，宇宙洪荒。永和九年";
+    static constexpr std::string_view kTraditional = "天地玄黃，宇宙洪荒。永和九年";
+    static constexpr std::string_view kKana = "いろはにほへと ちりぬるを";
+    static constexpr std::string_view kHangul = "다람쥐 헌 쳇바퀴에 타고파";
+    static constexpr std::string_view kLatin = "The quick brown fox 0123456789";
+    if (hanzi)
+        text.sample = std::string(mapsAll(face.mapped, kSimplified) || !mapsAll(face.mapped, kTraditional)
+                                      ? kSimplified
+                                      : kTraditional) +
+                      " Aa";
+    else if (mapsAll(face.mapped, "いろは"))
+        text.sample = kKana;
+    else if (mapsAll(face.mapped, "다람쥐"))
+        text.sample = kHangul;
+    else
+        text.sample = kLatin;
+    return text;
+}
+
+struct SpecimenDrawer::State {
+    FT_Library library = nullptr;
+    image::PngWorkspace png;
+    std::vector<std::uint8_t> mask;
+};
+
+SpecimenDrawer::SpecimenDrawer() : state_(std::make_unique<State>()) {
+    if (FT_Init_FreeType(&state_->library) != 0) state_->library = nullptr;
+}
+
+SpecimenDrawer::~SpecimenDrawer() {
+    if (state_->library) FT_Done_FreeType(state_->library);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> SpecimenDrawer::draw(
+    std::span<const std::uint8_t> bytes, std::uint32_t faceIndex, const SpecimenText& text) {
+    if (!state_->library) return std::unexpected("FreeType did not start");
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(state_->library, bytes.data(), static_cast<FT_Long>(bytes.size()),
+                           static_cast<FT_Long>(faceIndex), &face) != 0)
+        return std::unexpected("FreeType cannot open the face");
+    struct Closer {
+        FT_Face face;
+        ~Closer() { FT_Done_Face(face); }
+    } closer{face};
+    if (!FT_IS_SCALABLE(face)) return std::unexpected("the face has no outlines");
+
+    image::Canvas canvas = image::makeCanvas(kSpecimenWidth, kSpecimenHeight);
+    image::fillSource(canvas, {0, 0, kSpecimenWidth, kSpecimenHeight}, kPaper);
+    const Line lines[] = {{text.name, 40, 50}, {text.sample, 30, 106}};
+    for (const Line& line : lines) {
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(line.emPixels)) != 0) continue;
+        std::int64_t pen = kMargin * 64;
+        for (char32_t point : platform::codePointsOfUtf8(line.text)) {
+            if (pen >= (kSpecimenWidth - kMargin) * 64) break;
+            const FT_UInt glyph = FT_Get_Char_Index(face, point);
+            if (glyph == 0) continue;
+            if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0)
+                continue;
+            const FT_GlyphSlot slot = face->glyph;
+            const std::int64_t advance = slot->advance.x;
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 ||
+                slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
+                pen += advance;
+                continue;
+            }
+            const FT_Bitmap& bitmap = slot->bitmap;
+            const int width = static_cast<int>(bitmap.width), rows = static_cast<int>(bitmap.rows);
+            if (width > 0 && rows > 0 && width <= 4 * kSpecimenWidth && rows <= 4 * kSpecimenHeight) {
+                state_->mask.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows));
+                for (int y = 0; y < rows; ++y)
+                    std::copy_n(bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch,
+                                width, state_->mask.begin() + static_cast<std::ptrdiff_t>(y) * width);
+                const int x0 = static_cast<int>((pen + 32) / 64) + slot->bitmap_left;
+                const int y0 = line.baseline - slot->bitmap_top;
+                image::maskOver(canvas, {x0, y0, x0 + width, y0 + rows}, kInk,
+                                image::Mask{width, rows, state_->mask}, {0, 0});
+            }
+            pen += advance;
+        }
+    }
+    std::vector<std::uint8_t> png;
+    auto written = image::writePng(
+        canvas,
+        [&](std::span<const std::uint8_t> piece) {
+            png.insert(png.end(), piece.begin(), piece.end());
+            return true;
+        },
+        state_->png);
+    if (!written) return std::unexpected(written.error());
+    return png;
+}
+
+}  // namespace catalog

@@ -1,0 +1,69 @@
+#pragma once
+
+// What a font file says about each of its faces, for listing a collection: names, vendor,
+// embedding rights, glyph count, variation axes and the characters its `cmap` maps. Reads only
+// the tables it needs (`name`, `OS/2`, `maxp`, `cmap`, `fvar`, `head`) of an sfnt file, a
+// TrueType/OpenType collection, or a WOFF 1.0 / WOFF 2.0 container. Draws nothing.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace font {
+
+struct VariationAxis {
+    std::string tag;  // e.g. "wght", trailing blanks kept as the font has them
+    double minimum = 0;
+    double defaultValue = 0;
+    double maximum = 0;
+};
+
+// An inclusive range of code points, first <= last.
+using CodePointRange = std::pair<char32_t, char32_t>;
+
+struct FaceFacts {
+    std::uint32_t faceIndex = 0;  // 0 for a file of one face
+    // "TTF", "OTF" (CFF outlines), "TTC", "OTC", "WOFF" or "WOFF2": the container, and for a
+    // single sfnt its outlines.
+    std::string format;
+
+    // Name ID 1 of the Windows platform for each language, the last matching record winning as
+    // in Typorin's naming: zh-CN 0x0804; zh-TW 0x0404, else zh-HK 0x0C04; ja 0x0411; ko 0x0412;
+    // en 0x0409. Empty when the font has none.
+    std::string familyZhCn, familyZhTw, familyJa, familyKo, familyEn;
+    // The other names (IDs 4, 6, 2, 5, 8, 9, 0, 13, 14), the US English Windows record, else
+    // the first Windows Unicode record of that ID, else a Macintosh Roman record; empty if none.
+    std::string fullName, postscriptName, style, version, manufacturer, designer, copyright,
+        licence, licenceUrl;
+
+    std::string vendor;                  // OS/2 achVendID, trailing blanks and NULs dropped
+    std::optional<std::uint16_t> fsType;  // OS/2 fsType; nullopt without an OS/2 table
+    std::uint32_t glyphs = 0;            // maxp numGlyphs
+    std::vector<VariationAxis> axes;     // fvar; empty for a static face
+
+    // Sorted, disjoint, non-adjacent ranges of the code points that the face's best Unicode
+    // subtable (3/10, 0/4, 0/6, 3/1, 0/3, 0/0..0/2) maps to a glyph other than 0. Formats 4
+    // and 12 (and 0, 6, 10, 13 where met); format 14 adds no code points.
+    std::vector<CodePointRange> mapped;
+};
+
+// The faces of a whole font file's bytes, in collection order. A file the reader cannot take
+// fails as a whole, with Typorin's words for the reason ("unsupported font format", a
+// "truetype: ..." text, ...). Every count and offset in the file is checked before use;
+// nothing it declares can make the reader allocate more than a bound of the file's size.
+std::expected<std::vector<FaceFacts>, std::string> readFaceFacts(
+    std::span<const std::uint8_t> file);
+
+// fsType in the words the catalogue shows: "可安装", "受限", "仅预览和打印" or "可编辑"
+// (bits 1, 2, 3 as the OpenType OS/2 table defines them; "可安装" when fsType is 0); "" for
+// nullopt.
+std::string embeddingInWords(std::optional<std::uint16_t> fsType);
+
+// How many code points of `set` (sorted, unique) lie in `mapped`.
+std::size_t countCovered(std::span<const CodePointRange> mapped, std::span<const char32_t> set);
+
+}  // namespace font

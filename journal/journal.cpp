@@ -145,6 +145,7 @@ bool undoneWhole(const std::string& path) {
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         auto record = decode(*line);
         if (!record) return false;
+        if (std::holds_alternative<Number>(*record)) continue;
         if (const auto* run = std::get_if<UndoRun>(&*record)) return run->left == 0;
         return std::holds_alternative<Undone>(*record);
     }

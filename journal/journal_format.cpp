@@ -113,7 +113,7 @@ struct Kind {
     std::size_t fields;  // the kind's own name included
     std::size_t longer;  // with the optional content fingerprint; 0: none
 };
-constexpr std::array<Kind, 10> kKinds{{{"start", 4, 0},
+constexpr std::array<Kind, 11> kKinds{{{"start", 4, 0},
                                        {"rename", 6, 0},
                                        {"preview", 3, 5},
                                        {"written", 5, 7},
@@ -122,7 +122,8 @@ constexpr std::array<Kind, 10> kKinds{{{"start", 4, 0},
                                        {"origin", 3, 0},
                                        {"font", 4, 5},
                                        {"done", 2, 0},
-                                       {"undo", 3, 0}}};
+                                       {"undo", 3, 0},
+                                       {"number", 2, 0}}};
 
 std::string join(std::initializer_list<std::string_view> fields) {
     std::string line;
@@ -262,6 +263,8 @@ std::string encode(const Record& record) {
                 return join({"font", escapeField(r.path), fingerprintFields(r.content)});
             } else if constexpr (std::is_same_v<T, StepDone>) {
                 return join({"done", std::to_string(r.line)});
+            } else if constexpr (std::is_same_v<T, Number>) {
+                return join({"number", std::to_string(r.number)});
             } else {
                 return join({"undo", escapeField(r.time), std::to_string(r.left)});
             }
@@ -350,6 +353,10 @@ std::expected<Record, std::string> decode(std::string_view line) {
         record = std::move(r);
     } else if (name == "done") {
         record = StepDone{f.number<std::size_t>(1, "行号")};
+    } else if (name == "number") {
+        const auto number = f.number<std::size_t>(1, "序号");
+        if (f.error.empty() && number == 0) f.error = "序号不能为 0";
+        record = Number{number};
     } else {
         UndoRun r;
         r.time = f.time(1);

@@ -95,8 +95,15 @@ struct UndoRun {
     std::size_t left = 0;
     bool operator==(const UndoRun&) const = default;
 };
+// Appended by typorin-undo the first time it lists the batch: the number the batch keeps in the
+// list for as long as its journal exists. Numbers go up in the order the batches started and are
+// not given twice: the next is one above the highest that a journal holds.
+struct Number {
+    std::size_t number = 0;
+    bool operator==(const Number&) const = default;
+};
 using Record = std::variant<Start, Rename, PreviewOpened, PreviewWritten, End, Undone, Origin,
-                            FontContent, StepDone, UndoRun>;
+                            FontContent, StepDone, UndoRun, Number>;
 
 inline constexpr std::string_view header = "typorin-journal 1";
 

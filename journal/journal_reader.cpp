@@ -173,6 +173,8 @@ std::expected<ReadJournal, std::string> readJournal(std::string_view bytes,
                                             " 行不是之前的记录");
                     else
                         read.doneLines.insert(r.line);
+                } else if constexpr (std::is_same_v<T, journal::Number>) {
+                    if (!read.number) read.number = r.number;
                 } else {
                     read.lastRun = r;
                 }

@@ -39,6 +39,7 @@ struct ReadJournal {
     std::optional<std::string> undoneAt;  // an earlier version's first undone record: its time
     std::set<std::size_t> doneLines;      // steps that need nothing more, by their lines
     std::optional<journal::UndoRun> lastRun;  // the last run of this version's undo
+    std::optional<std::size_t> number;        // the batch's number in the list, once given
     std::vector<BadRecord> badRecords;    // the first maxReportedBadRecords of them
     std::size_t unreportedBadRecords = 0;
 };

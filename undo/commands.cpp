@@ -1,5 +1,6 @@
 #include "undo/commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 #include <span>
@@ -113,10 +114,68 @@ std::string whyNotFolder(const std::string& root, const ReadJournal& read, bool 
     return {};
 }
 
+// Whether `answer` says yes: "y" in either case, blanks around it allowed.
+bool yes(std::string answer) {
+    while (!answer.empty() && (answer.back() == ' ' || answer.back() == '\t')) answer.pop_back();
+    while (!answer.empty() && (answer.front() == ' ' || answer.front() == '\t')) answer.erase(0, 1);
+    return answer == "y" || answer == "Y";
+}
+
+// A journal in the list: the batch's number, its file, and what was read of it.
+struct Listed {
+    std::size_t number = 0;
+    std::string path;
+    std::expected<ReadJournal, std::string> read;
+};
+
+// Records `record` at the end of the journal at `path` of `bytes` bytes; whether it is there.
+bool appendTo(const std::string& path, std::uint64_t bytes, const journal::Record& record) {
+    const std::string line = journal::encode(record);
+    if (bytes + line.size() > journal::maxFileBytes) return false;
+    auto file = platform::openForAppending(path);
+    if (!file) return false;
+    const bool written =
+        platform::writeAll(*file, std::span(reinterpret_cast<const std::uint8_t*>(line.data()),
+                                            line.size()))
+            .has_value();
+    return platform::closeChecked(*file).has_value() && written;
+}
+
+// The journals in `folder`, newest first, each with its batch's number. A batch listed for the
+// first time (new since, or of an earlier version) gets the next number, in the order the batches
+// started, and keeps it: it is recorded in its journal. Where that cannot be done (a journal not
+// ending in a line feed, as while a record is being written), the newer ones are numbered this
+// time only too, so that they all get the same numbers again next time.
+std::expected<std::vector<Listed>, std::string> numbered(const std::string& folder) {
+    auto journals = journalsNewestFirst(folder);
+    if (!journals) return std::unexpected(journals.error());
+    std::vector<Listed> listed;
+    listed.reserve(journals->size());
+    std::size_t highest = 0;
+    for (const std::string& path : *journals) {
+        auto read = readJournalFile(path);
+        if (read && read->number) highest = std::max(highest, *read->number);
+        listed.push_back({0, path, std::move(read)});
+    }
+    bool recording = true;
+    for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
+        if (it->read && it->read->number) {
+            it->number = *it->read->number;
+            continue;
+        }
+        it->number = ++highest;
+        if (!it->read) continue;  // unreadable: nothing can be recorded in it, nor undone
+        recording = recording && it->read->endsWithLineFeed &&
+                    appendTo(it->path, it->read->bytes, journal::Number{it->number});
+        if (recording) it->read->bytes += journal::encode(journal::Number{it->number}).size();
+    }
+    return listed;
+}
+
 }  // namespace
 
 int listBatches(const std::string& folder, const Console& console) {
-    auto journals = journalsNewestFirst(folder);
+    auto journals = numbered(folder);
     if (!journals) {
         console.err("无法读取日志目录：" + journals.error() + "\n");
         return kUnusable;
@@ -125,40 +184,33 @@ int listBatches(const std::string& folder, const Console& console) {
         console.out("日志中还没有批次（" + folder + "）。\n");
         return kDone;
     }
-    std::size_t number = 0;
-    for (const std::string& path : *journals) {
-        ++number;
-        auto read = readJournalFile(path);
-        if (read)
-            console.out(std::to_string(number) + "  " + summary(*read) + "\n");
+    for (const Listed& journal : *journals) {
+        const std::string number = std::to_string(journal.number);
+        if (journal.read)
+            console.out(number + "  " + summary(*journal.read) + "\n");
         else
-            console.out(std::to_string(number) + "  " + std::string(platform::lastElement(path)) +
-                        "：无法读取，" + read.error() + "\n");
+            console.out(number + "  " + std::string(platform::lastElement(journal.path)) +
+                        "：无法读取，" + journal.read.error() + "\n");
     }
     return kDone;
 }
 
-// Whether `answer` says yes: "y" in either case, blanks around it allowed.
-bool yes(std::string answer) {
-    while (!answer.empty() && (answer.back() == ' ' || answer.back() == '\t')) answer.pop_back();
-    while (!answer.empty() && (answer.front() == ' ' || answer.front() == '\t')) answer.erase(0, 1);
-    return answer == "y" || answer == "Y";
-}
-
 int undoBatchNumber(const std::string& folder, std::size_t number, const Console& console,
                     const std::optional<std::string>& moved, const ReadLine& confirm) {
-    auto journals = journalsNewestFirst(folder);
+    auto journals = numbered(folder);
     if (!journals) {
         console.err("无法读取日志目录：" + journals.error() + "\n");
         return kUnusable;
     }
-    if (number == 0 || number > journals->size()) {
+    const auto chosen = std::find_if(journals->begin(), journals->end(),
+                                     [&](const Listed& j) { return j.number == number; });
+    if (chosen == journals->end()) {
         console.err("没有第 " + std::to_string(number) + " 个批次：日志中共有 " +
                     std::to_string(journals->size()) + " 个批次。\n");
         return kUnusable;
     }
-    const std::string& path = (*journals)[number - 1];
-    auto read = readJournalFile(path);
+    const std::string& path = chosen->path;
+    auto& read = chosen->read;
     if (!read) {
         console.err("无法读取日志 " + path + "：" + read.error() + "\n");
         return kUnusable;

@@ -11,9 +11,9 @@ namespace {
 constexpr std::string_view kUsage =
     "用法：typorin-undo [N [目录]]\n"
     "撤销 Typorin 处理一个目录时做的改动：把改过名的字体改回原名，删除生成的预览图。\n"
-    "  typorin-undo          列出日志中的批次，最新的为 1\n"
-    "  typorin-undo N        撤销第 N 个批次；上次没撤销完的，再运行一次接着撤销\n"
-    "  typorin-undo N 目录   撤销第 N 个批次，它的文件按这个目录去找（U 盘换了盘符、整批字体移动过时）\n"
+    "  typorin-undo          列出日志中的批次，最新的在最前；每个批次的序号一直不变\n"
+    "  typorin-undo N        撤销序号为 N 的批次；上次没撤销完的，再运行一次接着撤销\n"
+    "  typorin-undo N 目录   撤销序号为 N 的批次，它的文件按这个目录去找（U 盘换了盘符、整批字体移动过时）\n"
     "  typorin-undo -h       显示本说明\n";
 
 int usageError(std::string_view why) {

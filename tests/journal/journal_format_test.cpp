@@ -104,6 +104,7 @@ std::vector<journal::Record> sampleRecords() {
         journal::FontContent{"/f/d.ttf", {5, 0x123, journal::Hash::xxh3}},
         journal::StepDone{3},
         journal::UndoRun{"2026-12-17 00:00:01", 2},
+        journal::Number{18446744073709551615ull},
     };
 }
 

@@ -190,6 +190,7 @@ TEST(UndoFolder, AMissingOrOtherFolderChangesAndMarksNothing) {
     batch.rename(a, batch.fonts + "/Dawn.ttf");
     batch.end();
     batch.save();
+    batch.undo({});  // the list gives the batch its number
     const std::string journal = batch.saved();
 
     // Another folder at the same path: a stick plugged in at the same drive letter.
@@ -291,9 +292,13 @@ TEST(UndoList, IsOrderedByWhenTheBatchesRanInUtcWhateverTheZoneDidMeanwhile) {
         env.push_back(std::string("TZ=") + c.zone);
         const auto run = testsupport::runProgram({TYPORIN_UNDO_BINARY}, "", env, batch.work.path);
         EXPECT_EQ(run.exitStatus, 0) << run.err;
-        for (std::size_t i = 0; i < c.shown.size(); ++i)
-            EXPECT_TRUE(has(run.out, std::to_string(i + 1) + "  2026-10-25 " + c.shown[i]))
-                << run.out;
+        // Newest first, one line each (the numbers, given at the first list, stay).
+        std::size_t at = 0;
+        for (const std::string& shown : c.shown) {
+            const std::size_t found = run.out.find("  2026-10-25 " + shown, at);
+            EXPECT_NE(found, std::string::npos) << shown << " in order in\n" << run.out;
+            at = found == std::string::npos ? at : found;
+        }
     }
 }
 

@@ -268,9 +268,10 @@ TEST(UndoProgram, ListsTheBatchesNewestFirst) {
     testsupport::writeFile(batch.journalFolder + "/notes.txt", "not a journal");
     const auto run = batch.undo({});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.out, "1  2026-12-16 09:05:07  " + batch.fonts +
+    // Numbered in the order the batches started.
+    EXPECT_EQ(run.out, "2  2026-12-16 09:05:07  " + batch.fonts +
                            "  改名 1 个字体，预览图 1 个，未撤销（批次未正常结束）\n"
-                           "2  2026-12-16 09:05:07  " +
+                           "1  2026-12-16 09:05:07  " +
                            batch.fonts +
                            "  改名 0 个字体，预览图 0 个，未撤销（批次未正常结束）\n");
     PlayedBatch none;

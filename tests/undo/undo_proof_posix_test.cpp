@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/undo/undo_fixture.h"
+#include "journal/journal.h"
 #include "journal/journal_files.h"
 #include "undo/undo_batch.h"
 
@@ -130,6 +133,7 @@ TEST(UndoFolder, AFolderThatDoesNotHoldTheBatchIsRefusedAndLeavesItUndoableWhere
         batch.preview(dusk + ".jpg");
         batch.end();
         batch.save();
+        batch.undo({});  // the list gives the batch its number
         const std::string journal = batch.saved();
         const std::string folder = c.folder(batch);
 
@@ -241,6 +245,7 @@ TEST(UndoJournal, AnUndoKilledOnTheWayIsListedAsPartlyUndoneWithWhatIsLeft) {
     }
     batch.end();
     batch.save();
+    batch.undo({});  // the list gives the batch its number: undo's writes are then its own
     std::vector<std::string> env = batch.environment();
     env.push_back("LD_PRELOAD=" + std::string(TYPORIN_KILL_HOOK));
     env.push_back("TYPORIN_TEST_KILL_AFTER_JOURNAL_WRITE=2");
@@ -261,6 +266,69 @@ TEST(UndoJournal, AnUndoKilledOnTheWayIsListedAsPartlyUndoneWithWhatIsLeft) {
     EXPECT_EQ(rest.exitStatus, 0) << rest.out << rest.err;
     EXPECT_EQ(testsupport::namesIn(batch.fonts),
               (std::set<std::string>{"a.ttf", "b.ttf", "c.ttf"}));
+}
+
+TEST(UndoNumbers, ANumberReadBeforeANewerBatchStillNamesItsBatch) {
+    PlayedBatch batch;
+    const std::string a = batch.font("a.ttf", "regular");
+    batch.rename(a, batch.fonts + "/Dawn.ttf");
+    batch.end();
+    batch.save("20261216-090507Z-100-1.journal");
+    const auto listed = batch.undo({});
+    ASSERT_TRUE(has(listed.out, "1  2026-12-16 09:05:07  " + batch.fonts)) << listed.out;
+
+    // A newer batch in the same folder, started in another window meanwhile.
+    batch.text = std::string(journal::header) + "\n" +
+                 journal::encode(journal::Start{"2026-12-16 10:00:00", batch.fonts, "1.0.0"});
+    const std::string b = batch.font("b.ttf", "bold");
+    batch.rename(b, batch.fonts + "/Dusk.ttf");
+    batch.end();
+    batch.save("20261216-100000Z-100-2.journal");
+
+    const auto run = batch.undo({"1"});
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_TRUE(run.out.starts_with("批次 1：2026-12-16 09:05:07  ")) << run.out;
+    EXPECT_EQ(testsupport::namesIn(batch.fonts), (std::set<std::string>{"a.ttf", "Dusk.ttf"}));
+    const auto list = batch.undo({}).out;
+    EXPECT_TRUE(list.starts_with("2  2026-12-16 10:00:00  " + batch.fonts)) << list;
+    EXPECT_TRUE(has(list, "\n1  2026-12-16 09:05:07  " + batch.fonts)) << list;
+}
+
+// The name of a journal of a batch started `ago` seconds ago.
+std::string nameStarted(std::int64_t ago, unsigned long process) {
+    const std::time_t at =
+        std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) - ago;
+    std::tm utc{};
+    gmtime_r(&at, &utc);
+    return journal::journalFileName({utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                                     utc.tm_min, utc.tm_sec},
+                                    process, 1);
+}
+
+TEST(UndoNumbers, TheOldestOf105BatchesNotUndoneCanStillBeUndone) {
+    PlayedBatch batch;
+    const std::string a = batch.font("a.ttf", "regular");
+    batch.rename(a, batch.fonts + "/Dawn.ttf");
+    batch.end();
+    batch.save(nameStarted(200 * 60, 1));
+    for (unsigned long i = 0; i < 103; ++i) {
+        batch.text = std::string(journal::header) + "\n" +
+                     journal::encode(journal::Start{"2026-12-16 10:00:00", "/elsewhere", "1.0.0"});
+        batch.save(nameStarted(static_cast<std::int64_t>(i + 1) * 60, 100 + i));
+    }
+    auto newest = journal::Journal::start(batch.journalFolder, batch.work / "newest");
+    ASSERT_TRUE(newest.has_value()) << newest.error().text;
+    newest->reset();
+
+    const auto list = batch.undo({});
+    const std::size_t line = list.out.find("  " + batch.fonts + "  改名 1 个字体");
+    ASSERT_NE(line, std::string::npos) << list.out;
+    const std::size_t start = list.out.rfind('\n', line) + 1;
+    const std::string number = list.out.substr(start, list.out.find(' ', start) - start);
+    EXPECT_EQ(number, "1");
+    const auto run = batch.undo({number});
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_EQ(testsupport::readFile(a), "regular");
 }
 
 }  // namespace

@@ -244,7 +244,8 @@ TEST(UndoRoundTrip, ABatchRunTwiceAndUndoneNewestFirstLeavesTheTreeAsBeforeTheFi
     ASSERT_EQ(tree.typorin().exitStatus, 0);
     ASSERT_EQ(tree.typorin().exitStatus, 0);
 
-    const auto newer = tree.undo({"1"});
+    // Numbered in the order the batches started: the newer is 2.
+    const auto newer = tree.undo({"2"});
     EXPECT_EQ(newer.exitStatus, 0) << newer.out << newer.err;
     // The second batch wrote every preview again with the bytes it found there.
     EXPECT_NE(newer.out.find("保留 " + tree.fonts +
@@ -252,7 +253,7 @@ TEST(UndoRoundTrip, ABatchRunTwiceAndUndoneNewestFirstLeavesTheTreeAsBeforeTheFi
               std::string::npos)
         << newer.out;
     EXPECT_EQ(newer.out.find("无法恢复"), std::string::npos) << newer.out;
-    const auto older = tree.undo({"2"});
+    const auto older = tree.undo({"1"});
     EXPECT_EQ(older.exitStatus, 0) << older.out << older.err;
     EXPECT_EQ(older.out.find("已被改动"), std::string::npos) << older.out;
     EXPECT_EQ(snapshot(tree.fonts), before) << older.out;

@@ -41,7 +41,9 @@ TEST(ConsoleOfItsOwn, OnlyAConsoleOfItsOwnThatIsShownAsks) {
         });
         EXPECT_EQ(asks, c.asks) << c.what;
         // A window that is not there is never asked about.
-        if (c.window == nullptr) EXPECT_FALSE(visibleAsked) << c.what;
+        if (c.window == nullptr) {
+            EXPECT_FALSE(visibleAsked) << c.what;
+        }
     }
 }
 

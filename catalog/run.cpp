@@ -28,6 +28,7 @@
 #include "platform/file_stamp.h"
 #include "platform/files.h"
 #include "platform/path.h"
+#include "platform/processor_features.h"
 #include "platform/read_file.h"
 #include "platform/start_folder.h"
 #include "platform/state_folder.h"
@@ -122,7 +123,11 @@ void readOne(Work& work, FileRecord& record, platform::ByteBuffer& bytes, Specim
     }
     platform::closeFile(*file);
     const std::span<const std::uint8_t> content(bytes.data(), bytes.size());
-    record.hash = journal::xxh3Baseline(content.data(), content.size());
+    // The AVX2 version where it may run: the same hash, twice as fast.
+    static const auto xxh3 = journal::xxh3Avx2 != nullptr && platform::avx2Usable()
+                                 ? journal::xxh3Avx2
+                                 : journal::xxh3Baseline;
+    record.hash = xxh3(content.data(), content.size());
     auto facts = font::readFaceFacts(content);
     if (!facts) {
         record.error = facts.error();

@@ -204,11 +204,13 @@ std::string formatPage(const std::vector<FileRecord>& records, const PageLinks& 
     }
     entries += ']';
     texts += ']';
-    std::string data = "window.CATALOG={\"folder\":";
+    // JSON in a script element of its own, read by JSON.parse: browsers parse JSON faster than
+    // the same data as a script's object literal.
+    std::string data = "{\"folder\":";
     appendJsonString(data, folderName);
     data += ",\"folderUrl\":";
     appendJsonString(data, links.folderUrl);
-    data += ",\"texts\":" + texts + ",\"entries\":" + entries + "};";
+    data += ",\"texts\":" + texts + ",\"entries\":" + entries + "}";
 
     std::string page(pageFile("index.html"));
     replaceOnce(page, "/*STYLE*/", pageFile("catalog.css"));

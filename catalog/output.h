@@ -21,8 +21,8 @@ struct PageLinks {
     std::vector<bool> hasPreview;
 };
 
-// index.html: the page's template with its style, its script and the collection's data (the
-// data as a script assigning one JSON object) put in.
+// index.html: the page's template with its style, its script and the collection's data (one
+// JSON object in a script element of type application/json) put in.
 std::string formatPage(const std::vector<FileRecord>& records, const PageLinks& links,
                        const std::string& folderName);
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <span>
@@ -27,6 +28,7 @@
 #include "platform/file_stamp.h"
 #include "platform/files.h"
 #include "platform/path.h"
+#include "platform/processor_features.h"
 #include "platform/read_file.h"
 #include "platform/start_folder.h"
 #include "platform/state_folder.h"
@@ -95,6 +97,7 @@ struct Work {
     const std::set<std::string>* specimensThere = nullptr;
     std::string specimenFolder;
     std::atomic<std::size_t> next{0}, done{0};
+    std::function<void()> afterEach;  // on the calling thread only, when it reads alone
 };
 
 // Reads one font file and draws its specimens: what the run learns of it.
@@ -120,7 +123,11 @@ void readOne(Work& work, FileRecord& record, platform::ByteBuffer& bytes, Specim
     }
     platform::closeFile(*file);
     const std::span<const std::uint8_t> content(bytes.data(), bytes.size());
-    record.hash = journal::xxh3Baseline(content.data(), content.size());
+    // The AVX2 version where it may run: the same hash, twice as fast.
+    static const auto xxh3 = journal::xxh3Avx2 != nullptr && platform::avx2Usable()
+                                 ? journal::xxh3Avx2
+                                 : journal::xxh3Baseline;
+    record.hash = xxh3(content.data(), content.size());
     auto facts = font::readFaceFacts(content);
     if (!facts) {
         record.error = facts.error();
@@ -178,6 +185,7 @@ void workOn(Work& work) {
         if (i >= work.todo->size()) return;
         readOne(work, (*work.records)[(*work.todo)[i]], bytes, drawer);
         work.done.fetch_add(1);
+        if (work.afterEach) work.afterEach();
     }
 }
 
@@ -319,21 +327,23 @@ std::expected<RunOutcome, std::string> runCatalogue(const RunSettings& settings)
     std::vector<std::thread> workers;
     for (unsigned t = 1; t < threads; ++t)
         workers.emplace_back([&work] { workOn(work); });
+    // Long runs report their progress every two seconds: from the calling thread while the
+    // workers read, or between files where it reads them itself.
+    auto lastReport = platform::monotonicNow();
+    const auto report = [&] {
+        const auto now = platform::monotonicNow();
+        if (now - lastReport < std::chrono::seconds(2) || !settings.write) return;
+        lastReport = now;
+        settings.write("已读取 " + std::to_string(work.done.load()) + " / " +
+                       std::to_string(todo.size()) + " 个字体文件\n");
+    };
     if (threads <= 1) {
+        work.afterEach = report;
         workOn(work);
     } else {
-        // The calling thread reports the progress of long runs, every two seconds.
-        const auto start = platform::monotonicNow();
-        auto lastReport = start;
         while (work.done.load() < todo.size()) {
             platform::sleepFor(std::chrono::milliseconds(100));
-            const auto now = platform::monotonicNow();
-            if (now - lastReport >= std::chrono::seconds(2)) {
-                lastReport = now;
-                if (settings.write)
-                    settings.write("已读取 " + std::to_string(work.done.load()) + " / " +
-                                   std::to_string(todo.size()) + " 个字体文件\n");
-            }
+            report();
         }
     }
     for (std::thread& worker : workers)

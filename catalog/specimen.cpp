@@ -97,7 +97,9 @@ std::expected<std::vector<std::uint8_t>, std::string> SpecimenDrawer::draw(
             if (pen >= (kSpecimenWidth - kMargin) * 64) break;
             const FT_UInt glyph = FT_Get_Char_Index(face, point);
             if (glyph == 0) continue;
-            if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0)
+            // Unhinted: at these sizes the outlines look as well, and the font's instructions,
+            // which cost more than the drawing, never run.
+            if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
                 continue;
             const FT_GlyphSlot slot = face->glyph;
             const std::int64_t advance = slot->advance.x;

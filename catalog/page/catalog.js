@@ -1,9 +1,9 @@
 'use strict';
 // The catalogue page: a list of every face, drawn only where it is visible, so that tens of
-// thousands of entries scroll as smoothly as a dozen. The data is window.CATALOG, written by
-// typorin-catalog into the page itself.
+// thousands of entries scroll as smoothly as a dozen. The data is JSON that typorin-catalog
+// wrote into the page itself.
 (function () {
-  const data = window.CATALOG;
+  const data = JSON.parse(document.getElementById('catalog-data').textContent);
   const texts = data.texts;
   // The fields of an entry, in the order typorin-catalog writes them.
   const F = {
@@ -45,6 +45,11 @@
   const faces = entries.filter(function (x) { return !x.broken; }).length;
   const brokenCount = entries.length - faces;
 
+  // The name with its style, unless the style is the plain one.
+  function titleOf(x) {
+    const style = x.broken ? '' : x.e[F.style];
+    return /^(|regular|normal|book|roman|standard)$/i.test(style) ? x.name : x.name + ' ' + style;
+  }
   function lastPart(path) { return path.split(/[\\/]/).pop(); }
   function modifiedDate(seconds) { return new Date(seconds * 1000); }
   function sizeText(bytes) {
@@ -135,7 +140,7 @@
     } else {
       node.appendChild(el('div', 'noimg', x.broken ? '无法读取' : '无样张'));
     }
-    node.appendChild(el('div', 'name', x.name + (x.broken || !e[F.style] ? '' : ' ' + e[F.style])));
+    node.appendChild(el('div', 'name', titleOf(x)));
     const meta = el('div', 'meta');
     if (x.broken) {
       meta.appendChild(el('span', 'broken', e[F.error]));
@@ -218,7 +223,7 @@
     const e = x.e;
     const body = document.getElementById('details-body');
     body.replaceChildren();
-    body.appendChild(el('h2', '', x.name + (x.broken || !e[F.style] ? '' : ' ' + e[F.style])));
+    body.appendChild(el('h2', '', titleOf(x)));
     if (!x.broken && e[F.specimen]) {
       const img = el('img', 'specimen');
       img.src = encodeURI('样张/') + encodeURIComponent(e[F.specimen]);

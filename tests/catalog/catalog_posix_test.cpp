@@ -167,7 +167,8 @@ TEST(CatalogProgram, ListsEveryFaceReadOnlyAndReusesWhatItKnows) {
 
     // The page and a specimen per face.
     const std::string page = testsupport::readFile(out + "/index.html");
-    EXPECT_NE(page.find("window.CATALOG="), std::string::npos);
+    EXPECT_NE(page.find("<script type=\"application/json\" id=\"catalog-data\">{\"folder\":\"藏品\""),
+              std::string::npos);
     // Self-contained: nothing is fetched (the fonts' own licence addresses are only data).
     for (const char* fetch : {"<script src", "src=\"http", "href=\"http", "url(", "@import",
                               "<link rel=\"stylesheet"})

@@ -204,8 +204,9 @@ def make_big_page(page, count):
     """The page's data repeated to `count` faces, each named apart; specimens as they are."""
     with open(page, encoding="utf-8") as f:
         html = f.read()
-    start = html.index("window.CATALOG=") + len("window.CATALOG=")
-    end = html.index("};", start) + 1
+    marker = '<script type="application/json" id="catalog-data">'
+    start = html.index(marker) + len(marker)
+    end = html.index("</script>", start)
     data = json.loads(html[start:end])
     faces = [e for e in data["entries"] if len(e) > 6]
     entries = []

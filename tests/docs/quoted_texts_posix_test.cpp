@@ -49,8 +49,8 @@ const std::set<std::string> kWindowsWords = {
 };
 
 // The folders of the programs' own code: what they print comes from there.
-const std::vector<std::string> kProgramFolders = {"app", "batch", "clipboard", "font",
-                                                  "image", "journal", "platform", "undo"};
+const std::vector<std::string> kProgramFolders = {"app",     "batch",    "catalog", "clipboard", "font",
+                                                  "image",   "journal",  "platform", "undo"};
 
 std::string readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

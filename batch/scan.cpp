@@ -10,6 +10,7 @@
 #include "batch/paths.h"
 #include "batch/preview_pipeline.h"
 #include "platform/console.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/processors.h"
@@ -90,6 +91,17 @@ void main221(const std::string& dir) {
 void runBatch(const std::string& dir, unsigned workers, const JournalFolder& journalFolder) {
     // Every path of the batch, renames and previews included, is formed below `dir`.
     const platform::StartFolder startFolder(dir);
+    // The walk lists the folder the system reaches, the paths it forms are clean texts: a ".."
+    // after a link makes them two folders. Such a folder is refused whole.
+    if (const std::string clean = platform::cleanPath(dir); clean != dir) {
+        auto reached = platform::fileIdentity(dir);
+        auto named = platform::fileIdentity(clean);
+        if (reached && !(named && *named == *reached)) {
+            platform::writeStderr("目录 " + dir + " 里的“..”跟在链接后面，系统到达的文件夹不是 " +
+                                  clean + "，这次不处理这个目录。\n");
+            return;
+        }
+    }
     const std::vector<std::string> paths = collectFontPaths(dir);
     if (paths.empty()) return;
     // Without a journal the batch goes on: one line says so, before any font's.

@@ -163,6 +163,28 @@ std::expected<void, std::string> drawLines(image::Canvas& jpg, const font::TrueT
     return {};
 }
 
+// Writes the picture into the open preview file itself and closes it; a picture that does not
+// reach it whole is reported and the file left empty.
+void writeInPlace(platform::File& file, const std::string& jpgfile, const image::Canvas& jpg,
+                  image::PngWorkspace& png, const PreviewIo& io) {
+    std::optional<platform::Error> failure;
+    auto written = image::writePng(
+        jpg,
+        [&](std::span<const std::uint8_t> bytes) {
+            if (auto put = platform::writeAll(file, bytes); !put) failure = put.error();
+            return !failure;
+        },
+        png);
+    if (!written && !failure)
+        failure = platform::Error{"write " + jpgfile + ": " + written.error()};
+    if (failure) {
+        (void)platform::truncateToEmpty(file);
+        platform::closeFile(file);
+        return io.log(failure->text);
+    }
+    if (auto closed = platform::closeChecked(file); !closed) return io.log(closed.error().text);
+}
+
 // Process-wide numbers for the temporary files of previews made without a journal.
 std::atomic<std::size_t> temporariesWithoutJournal{0};
 
@@ -184,6 +206,9 @@ std::string temporaryFor(const std::string& jpgfile, const PreviewIo& io) {
 // and the preview file is left empty like that of every other failed preview.
 void writePicture(platform::File& file, const std::string& jpgfile, const image::Canvas& jpg,
                   image::PngWorkspace& png, const PreviewIo& io) {
+    // What is no file of the batch's own (a FIFO that stood at the path) is written as it always
+    // was, never replaced.
+    if (!platform::isRegularFile(file)) return writeInPlace(file, jpgfile, jpg, png, io);
     // The empty file is replaced, not written: Windows replaces no file that is open.
     platform::closeFile(file);
     const std::string temporary = temporaryFor(jpgfile, io);

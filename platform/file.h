@@ -42,6 +42,9 @@ std::expected<std::size_t, Error> readAt(const File& file, std::uint64_t offset,
 // The file's size in bytes.
 std::expected<std::uint64_t, Error> fileSize(const File& file);
 
+// Whether the open file is an ordinary file on disk: no FIFO, device or folder.
+bool isRegularFile(const File& file);
+
 // Closes the file now; a closed File may be closed again.
 void closeFile(File& file);
 

@@ -236,7 +236,8 @@ int undoBatchNumber(const std::string& folder, std::size_t number, const Console
             return kUnusable;
         }
         if (auto taken = platform::tryLock(*lock, platform::LockSlot::Undo); taken && !*taken) {
-            console.err("另一个 typorin-undo 正在撤销这个批次，等它结束后再运行一次。这次不做任何改动。\n");
+            console.err("另一个 typorin-undo 正在撤销这个批次，等它结束后再运行一次。"
+                        "这次不做任何改动。\n");
             return kUnusable;
         }
     }

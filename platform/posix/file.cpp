@@ -51,6 +51,11 @@ std::expected<File, Error> createOrEmpty(const std::string& path) {
     return File(fd, path);
 }
 
+bool isRegularFile(const File& file) {
+    struct stat status {};
+    return ::fstat(static_cast<int>(file.handle), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::expected<void, Error> writeAll(const File& file, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {

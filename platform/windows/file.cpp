@@ -83,6 +83,13 @@ std::expected<File, Error> createOrEmpty(const std::string& path) {
     return file;
 }
 
+bool isRegularFile(const File& file) {
+    if (!isDiskFile(file)) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(nativeOf(file), &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 std::expected<void, Error> writeAll(const File& file, std::span<const std::uint8_t> bytes) {
     if (!isDiskFile(file))
         return std::unexpected(systemError("write " + file.path, ERROR_NOT_SUPPORTED));

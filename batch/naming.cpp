@@ -20,6 +20,9 @@ constexpr std::uint16_t kLanguageEnglishUs = 1033;
 
 constexpr std::size_t kLongNameBytes = 24;
 
+constexpr std::string_view kRenamesStopped =
+    "日志写不进去了：这一批余下的字体不再改名，也不写预览图，保留原来的文件名\n";
+
 }  // namespace
 
 FamilyRecords familyRecords(std::span<const font::NameRecord> records) {
@@ -130,6 +133,15 @@ void ttfRename(const std::string& fontname, const NamingIo& io) {
     platform::closeFile(fontFile->file);
 
     if (Newfontname.empty()) return;
+    // A batch with a journal changes only what its journal has recorded, so that undo finds
+    // every new name: once the journal takes no more records, the fonts keep their names and
+    // get no preview.
+    const auto stopped = [&] {
+        if (!io.journal || !io.journal->failed()) return false;
+        if (io.journal->firstRenameRefused()) io.writeErr(kRenamesStopped);
+        return true;
+    };
+    if (stopped()) return;
     if (!Exists(Newfontname)) {
         if (stamp) {
             journal::record(
@@ -137,6 +149,7 @@ void ttfRename(const std::string& fontname, const NamingIo& io) {
                 [&](journal::Journal& j) { return j.renaming(fontname, Newfontname, *stamp); },
                 io.writeErr);
         }
+        if (stopped()) return;
         if (auto renamed = platform::renameFile(fontname, Newfontname); !renamed)
             io.writeErr("Failed to rename font: " + renamed.error().text + "\n");
         else if (taken)

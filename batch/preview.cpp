@@ -1,6 +1,7 @@
 #include "batch/preview.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "platform/file_stamp.h"
 #include "platform/files.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/read_file.h"
 
@@ -161,18 +163,14 @@ std::expected<void, std::string> drawLines(image::Canvas& jpg, const font::TrueT
     return {};
 }
 
-// Writes the picture into the preview file and closes it. A picture that does not reach the
-// file whole (a full disk, a quota, a size limit, a failure reported at the close) is reported,
-// and the file is left empty like that of every other failed preview.
-void writePicture(platform::File& file, const std::string& jpgfile, const image::Canvas& jpg,
+// Writes the picture into the open preview file itself and closes it; a picture that does not
+// reach it whole is reported and the file left empty.
+void writeInPlace(platform::File& file, const std::string& jpgfile, const image::Canvas& jpg,
                   image::PngWorkspace& png, const PreviewIo& io) {
     std::optional<platform::Error> failure;
-    // The bytes as they go out, for the journal: what undo later recognises the picture by.
-    journal::Fingerprinter content;
     auto written = image::writePng(
         jpg,
         [&](std::span<const std::uint8_t> bytes) {
-            if (io.journal) content.add(bytes);
             if (auto put = platform::writeAll(file, bytes); !put) failure = put.error();
             return !failure;
         },
@@ -184,20 +182,88 @@ void writePicture(platform::File& file, const std::string& jpgfile, const image:
         platform::closeFile(file);
         return io.log(failure->text);
     }
-    if (auto closed = platform::closeChecked(file); !closed) {
-        // The file is closed already: empty it through its path.
-        (void)platform::createOrEmpty(jpgfile);
-        return io.log(closed.error().text);
+    if (auto closed = platform::closeChecked(file); !closed) return io.log(closed.error().text);
+}
+
+// Process-wide numbers for the temporary files of previews made without a journal.
+std::atomic<std::size_t> temporariesWithoutJournal{0};
+
+// The temporary file beside `jpgfile` that its picture is written into: in the same folder, so
+// that moving it into place is one rename; its name short, so that it fits wherever the
+// preview's own name does.
+std::string temporaryFor(const std::string& jpgfile, const PreviewIo& io) {
+    const std::string name =
+        io.journal ? io.journal->temporaryName()
+                   : "~typorin-" + std::to_string(platform::currentProcessId()) + "-" +
+                         std::to_string(++temporariesWithoutJournal) + ".tmp";
+    return jpgfile.substr(0, jpgfile.size() - platform::lastElement(jpgfile).size()) + name;
+}
+
+// Writes the picture into a temporary file beside the preview file, records it, and moves it
+// into place: the preview's path holds the empty file of the preview's first step until then,
+// never a part of a picture, whenever the batch is stopped. A picture that does not reach its
+// file whole (a full disk, a quota, a size limit, a failure reported at the close) is reported,
+// and the preview file is left empty like that of every other failed preview.
+void writePicture(platform::File& file, const std::string& jpgfile, const image::Canvas& jpg,
+                  image::PngWorkspace& png, const PreviewIo& io) {
+    // What is no file of the batch's own (a FIFO that stood at the path) is written as it always
+    // was, never replaced.
+    if (!platform::isRegularFile(file)) return writeInPlace(file, jpgfile, jpg, png, io);
+    // The empty file is replaced, not written: Windows replaces no file that is open.
+    platform::closeFile(file);
+    const std::string temporary = temporaryFor(jpgfile, io);
+    // Errors name the preview's path, as they did when the picture was written there directly.
+    const auto named = [&](std::string text) {
+        if (const std::size_t at = text.find(temporary); at != std::string::npos)
+            text.replace(at, temporary.size(), jpgfile);
+        return text;
+    };
+    auto out = platform::createOrEmpty(temporary);
+    if (!out) return io.log(named(out.error().text));
+    out->path = jpgfile;
+    std::optional<platform::Error> failure;
+    // The bytes as they go out, for the journal: what undo later recognises the picture by.
+    journal::Fingerprinter content;
+    auto written = image::writePng(
+        jpg,
+        [&](std::span<const std::uint8_t> bytes) {
+            if (io.journal) content.add(bytes);
+            if (auto put = platform::writeAll(*out, bytes); !put) failure = put.error();
+            return !failure;
+        },
+        png);
+    if (!written && !failure)
+        failure = platform::Error{"write " + jpgfile + ": " + written.error()};
+    if (!failure) {
+        if (auto closed = platform::closeChecked(*out); !closed) failure = closed.error();
     }
-    // Taken once the file is closed: Windows may set the time of the last write only then.
+    platform::closeFile(*out);
+    if (failure) {
+        (void)platform::removeFile(temporary);
+        return io.log(named(failure->text));
+    }
+    // Recorded before the picture is moved into place, with the stamp and content that the move
+    // keeps; taken once the file is closed: Windows may set the time of the last write only then.
+    bool recorded = true;
     journal::record(
         io.journal,
-        [&](journal::Journal& j) {
-            auto stamp = platform::fileStamp(jpgfile);
-            if (!stamp) return j.fail(stamp.error());
-            return j.previewWritten(jpgfile, *stamp, content.result());
+        [&](journal::Journal& j) -> std::optional<platform::Error> {
+            auto stamp = platform::fileStamp(temporary);
+            auto failed = stamp ? j.previewWritten(jpgfile, *stamp, content.result())
+                                : j.fail(stamp.error());
+            recorded = !failed && !j.failed();
+            return failed;
         },
         io.writeErr);
+    if (!recorded) {
+        // Undo could not recognise the picture: the preview file stays empty.
+        (void)platform::removeFile(temporary);
+        return;
+    }
+    if (auto moved = platform::replaceFile(temporary, jpgfile); !moved) {
+        (void)platform::removeFile(temporary);
+        return io.log(moved.error().text);
+    }
 }
 
 const PreviewHooks kOneAtATime{
@@ -251,15 +317,20 @@ std::optional<PreviewJob> startPreview(const std::string& fontname, const Previe
     // the batch's own. What cannot be examined cannot be created either.
     // A preview file found missing here is none that an earlier preview writes: the hooks need
     // not look for it again.
-    bool missing = false;
-    journal::record(
-        io.journal,
-        [&](journal::Journal& j) {
-            const auto kind = platform::fileKind(job.jpgfile, platform::Links::DontFollow);
-            missing = !kind && platform::isNotFoundError(kind.error());
-            return j.previewOpening(job.jpgfile, kind.has_value());
-        },
-        io.writeErr);
+    const auto kind = platform::fileKind(job.jpgfile, platform::Links::DontFollow);
+    // What a link leads to may lie anywhere, outside the batch's folder too: it is left alone.
+    if (kind && *kind == platform::FileKind::Link) {
+        io.writeOut("未写预览图 " + job.jpgfile + "：这里是一个链接，Typorin 不经过链接写文件\n");
+        return std::nullopt;
+    }
+    const bool missing = !kind && platform::isNotFoundError(kind.error());
+    // A name too long for the file system names no file that could be made: nothing to record.
+    if (kind || !platform::isNameTooLongError(kind.error())) {
+        journal::record(
+            io.journal,
+            [&](journal::Journal& j) { return j.previewOpening(job.jpgfile, kind.has_value()); },
+            io.writeErr);
+    }
     // The preview file exists, empty, from here on; it gets its content only at the end. Where
     // an earlier preview is still being written into it, it is emptied after that, and the
     // lines of the steps up to then follow its own.

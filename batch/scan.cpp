@@ -10,6 +10,7 @@
 #include "batch/paths.h"
 #include "batch/preview_pipeline.h"
 #include "platform/console.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/installed_fonts.h"
 #include "platform/path.h"
@@ -107,6 +108,17 @@ void runBatch(const std::string& dir, unsigned workers, const JournalFolder& jou
               const InstalledFonts& installed) {
     // Every path of the batch, renames and previews included, is formed below `dir`.
     const platform::StartFolder startFolder(dir);
+    // The walk lists the folder the system reaches, the paths it forms are clean texts: a ".."
+    // after a link makes them two folders. Such a folder is refused whole.
+    if (const std::string clean = platform::cleanPath(dir); clean != dir) {
+        auto reached = platform::fileIdentity(dir);
+        auto named = platform::fileIdentity(clean);
+        if (reached && !(named && *named == *reached)) {
+            platform::writeStderr("目录 " + dir + " 里的“..”跟在链接后面，系统到达的文件夹不是 " +
+                                  clean + "，这次不处理这个目录。\n");
+            return;
+        }
+    }
     Walk walk = walkFonts(dir, installed.folders);
     for (const std::string& folder : walk.leftOut)
         platform::writeStdout(std::string(kLeftOutFolderLine) + folder + "\n");

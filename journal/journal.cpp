@@ -9,12 +9,14 @@
 #include <ctime>
 #include <span>
 #include <tuple>
+#include <utility>
 
 #include "journal/time_stamp.h"
 #include "platform/absolute_path.h"
 #include "platform/append_file.h"
 #include "platform/console.h"
 #include "platform/file_identity.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/process.h"
@@ -320,7 +322,60 @@ std::expected<std::unique_ptr<Journal>, platform::Error> Journal::start(
           say ? say : std::function<void(std::string_view)>(platform::writeStderr));
     auto journal = std::make_unique<Journal>(std::move(*file));
     journal->bytes_ = first.size();
+    journal->stem_ = name.substr(0, name.size() - kSuffix.size());
+    // Held until the batch ends, and dropped by the system should its process die: undo leaves
+    // the batch alone meanwhile. Without locks (some network shares) the batch goes on.
+    if (auto lock = platform::openForLocking(journal->file_.path)) {
+        if (auto taken = platform::tryLock(*lock, platform::LockSlot::Batch); taken && *taken)
+            journal->lock_ = std::move(*lock);
+    }
     return journal;
+}
+
+std::string keptFolderOf(const std::string& journalPath) {
+    std::string_view path = journalPath;
+    if (path.ends_with(kSuffix)) path.remove_suffix(kSuffix.size());
+    return std::string(path) + ".kept";
+}
+
+std::string keptNameOf(const Fingerprint& content) {
+    return hex(content.hash) + "-" + std::to_string(content.size);
+}
+
+bool Journal::failed() {
+    std::lock_guard lock(mutex_);
+    return failed_;
+}
+
+bool Journal::firstRenameRefused() {
+    std::lock_guard lock(mutex_);
+    return !std::exchange(refusalSaid_, true);
+}
+
+std::string Journal::temporaryName() {
+    return "~typorin-" + stem_ + "-" + std::to_string(++temporaries_) + ".tmp";
+}
+
+bool Journal::keep(std::span<const std::uint8_t> bytes, const Fingerprint& content) {
+    if (bytes.size() > maxKeptPreviewBytes) return false;
+    {
+        std::lock_guard lock(mutex_);
+        if (failed_ || keptBytes_ + bytes.size() > maxKeptBatchBytes) return false;
+        keptBytes_ += bytes.size();
+    }
+    const std::string folder = keptFolderOf(file_.path);
+    if (!platform::makeFolders(folder)) return false;
+    // Named by its content: the same old picture at two paths is kept once, and undo checks
+    // the copy's bytes against the journal's fingerprint before it puts them back.
+    const std::string kept = platform::joinPath(folder, keptNameOf(content));
+    auto file = platform::createForAppending(kept);
+    if (!file) return platform::isAlreadyExistsError(file.error());
+    if (!platform::writeAll(*file, bytes) || !platform::closeChecked(*file)) {
+        platform::closeFile(*file);
+        (void)platform::removeFile(kept);
+        return false;
+    }
+    return true;
 }
 
 std::optional<platform::Error> Journal::renaming(const std::string& from, const std::string& to,
@@ -348,8 +403,11 @@ std::optional<platform::Error> Journal::previewOpening(const std::string& path, 
     // the batch's own picture. A file that cannot be read keeps no fingerprint.
     std::optional<Fingerprint> before;
     if (existed && first) {
-        if (auto bytes = platform::readWholeFile(path, kMaxFingerprintedPreview))
+        if (auto bytes = platform::readWholeFile(path, kMaxFingerprintedPreview)) {
             before = fingerprintOf(*bytes);
+            // Kept before the record that names the file, and so before the file is emptied.
+            (void)keep(*bytes, *before);
+        }
     }
     return append(PreviewOpened{std::move(*absolute), existed, before});
 }

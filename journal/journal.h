@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <expected>
 #include <functional>
@@ -32,6 +33,18 @@ std::expected<std::string, platform::Error> journalFolder();
 inline constexpr std::size_t keptJournals = 100;
 inline constexpr std::int64_t keptDays = 365;
 inline constexpr std::uint64_t keptTotalBytes = std::uint64_t{1} << 30;
+
+// The old content of a preview file that a batch empties is kept beside its journal, in the
+// folder "<journal name without .journal>.kept", as the file "<XXH64 hex>-<size>": up to this
+// many bytes a file, and this many for the whole batch. Beyond them the content is not kept
+// (undo can then only tell that it was lost).
+inline constexpr std::uint64_t maxKeptPreviewBytes = 16u << 20;
+inline constexpr std::uint64_t maxKeptBatchBytes = 256u << 20;
+
+// The folder of the kept previews of the journal at `journalPath`, and the file name within it
+// of the content `content`.
+std::string keptFolderOf(const std::string& journalPath);
+std::string keptNameOf(const Fingerprint& content);
 
 // The file name of the journal of a batch started at `utc` (the time in UTC) by process
 // `process`, its `batch`th batch: "<YYYYMMDD-HHMMSS>Z-<process>-<batch>.journal". Earlier
@@ -88,15 +101,39 @@ class Journal {
 
     const std::string& path() const { return file_.path; }
 
+    // Whether the journal has stopped taking records (a failure, or its end): then the batch
+    // renames nothing more, since undo could not put it back.
+    bool failed();
+    // True the first time it is asked after the journal failed: the line that says the fonts
+    // keep their names is said once.
+    bool firstRenameRefused();
+
+    // The name of a new temporary file, for a preview being written beside the preview's path:
+    // "~typorin-<journal name without .journal>-<n>.tmp", unique to this batch. A batch that is
+    // killed may leave one in a folder; undo of this batch can tell it by its name.
+    std::string temporaryName();
+
+    // Whether the journal is locked as a running batch's (see platform::tryLock): undo leaves a
+    // locked batch alone. False where the file system has no locks.
+    bool locked() const { return lock_.handle != -1; }
+
     explicit Journal(platform::File file) : file_(std::move(file)) {}
 
   private:
     std::optional<platform::Error> append(const Record& record);
+    // Keeps `bytes`, the content of a preview file the batch is about to empty, beside the
+    // journal, within the bounds; says whether it was kept whole.
+    bool keep(std::span<const std::uint8_t> bytes, const Fingerprint& content);
 
     std::mutex mutex_;
     platform::File file_;
+    platform::File lock_;  // holds LockSlot::Batch while the batch runs
+    std::string stem_;     // the journal's file name without ".journal"
+    std::atomic<std::size_t> temporaries_{0};
+    std::uint64_t keptBytes_ = 0;  // under mutex_
     std::uint64_t bytes_ = 0;  // written to file_, under mutex_
     bool failed_ = false;
+    bool refusalSaid_ = false;
     std::unordered_set<std::string> renamedTo_;       // absolute paths, under mutex_
     std::unordered_set<std::string> openedPreviews_;  // absolute paths, under mutex_
 };

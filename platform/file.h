@@ -27,8 +27,8 @@ struct File {
 std::expected<File, Error> openForReading(const std::string& path);
 
 // Opens `path` for reading and writing, creating it when missing (read and write for everybody,
-// as far as the process's file-creation mask allows) and emptying it when present.
-// Error text "open <path>: <reason>".
+// as far as the process's file-creation mask allows) and emptying it when present. A link (or
+// other reparse point) at `path` is refused, never followed. Error text "open <path>: <reason>".
 std::expected<File, Error> createOrEmpty(const std::string& path);
 
 // Writes all of `bytes` at the file's current end. Error text "write <path>: <reason>".
@@ -41,6 +41,9 @@ std::expected<std::size_t, Error> readAt(const File& file, std::uint64_t offset,
 
 // The file's size in bytes.
 std::expected<std::uint64_t, Error> fileSize(const File& file);
+
+// Whether the open file is an ordinary file on disk: no FIFO, device or folder.
+bool isRegularFile(const File& file);
 
 // Closes the file now; a closed File may be closed again.
 void closeFile(File& file);

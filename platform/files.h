@@ -23,6 +23,9 @@ bool isAlreadyExistsError(const Error& error);
 // on the way is missing).
 bool isNotFoundError(const Error& error);
 
+// True for the errors that say a name is too long for the file system: no such entry can exist.
+bool isNameTooLongError(const Error& error);
+
 struct DirectoryEntry {
     std::string name;
     // What the entry is, as fileKind(..., Links::DontFollow) would say, when the listing itself
@@ -40,6 +43,11 @@ std::expected<std::vector<DirectoryEntry>, Error> listDirectory(const std::strin
 // Renames `from` to `to`, never replacing an entry at `to`: an existing target, even one that
 // appeared a moment ago, makes the rename fail with an "already exists" error.
 std::expected<void, Error> renameFile(const std::string& from, const std::string& to);
+
+// Renames `from` to `to` in the same folder, replacing the file at `to` as one step: whoever looks
+// at `to` finds the old file or the new one, never a part. A link at `to` is replaced itself,
+// never followed. Error text "rename <from> <to>: <reason>".
+std::expected<void, Error> replaceFile(const std::string& from, const std::string& to);
 
 // Removes the file (or link) at `path`; never a folder. Error text "remove <path>: <reason>".
 std::expected<void, Error> removeFile(const std::string& path);

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/file_lock.h"
 #include "platform/path.h"
 #include "journal/journal_files.h"
 #include "undo/undo_batch.h"
@@ -23,7 +24,22 @@ namespace undo {
 
 namespace {
 
-std::string summary(const ReadJournal& read) {
+// The start of the names of the temporary files of the batch of the journal at `path`.
+std::string temporaryPrefixOf(const std::string& path) {
+    std::string_view name = platform::lastElement(path);
+    if (name.ends_with(".journal")) name.remove_suffix(8);
+    return "~typorin-" + std::string(name) + "-";
+}
+
+// Whether the batch of the journal at `path` still runs: its process holds the batch's lock.
+bool stillRunning(const std::string& path) {
+    auto file = platform::openForLocking(path);
+    if (!file) return false;
+    auto taken = platform::tryLock(*file, platform::LockSlot::Batch);
+    return taken && !*taken;
+}
+
+std::string summary(const ReadJournal& read, bool running = false) {
     std::size_t renames = 0;
     std::set<std::string> previews;
     for (const Step& step : read.steps) {
@@ -34,6 +50,7 @@ std::string summary(const ReadJournal& read) {
     std::string text = read.start.time + "  " + read.start.folder + "  改名 " +
                        std::to_string(renames) + " 个字体，预览图 " +
                        std::to_string(previews.size()) + " 个，";
+    if (running) return text + "进行中";
     const Progress progress = progressOf(read);
     switch (progress.state) {
         case UndoState::NotUndone:
@@ -187,7 +204,7 @@ int listBatches(const std::string& folder, const Console& console) {
     for (const Listed& journal : *journals) {
         const std::string number = std::to_string(journal.number);
         if (journal.read)
-            console.out(number + "  " + summary(*journal.read) + "\n");
+            console.out(number + "  " + summary(*journal.read, stillRunning(journal.path)) + "\n");
         else
             console.out(number + "  " + std::string(platform::lastElement(journal.path)) +
                         "：无法读取，" + journal.read.error() + "\n");
@@ -209,8 +226,22 @@ int undoBatchNumber(const std::string& folder, std::size_t number, const Console
                     std::to_string(journals->size()) + " 个批次。\n");
         return kUnusable;
     }
-    const std::string& path = chosen->path;
-    auto& read = chosen->read;
+    const std::string path = chosen->path;
+    // Held until this run ends, so that no batch still writing the journal and no other undo
+    // of it acts on the same files meanwhile; read only once they are held.
+    auto lock = platform::openForLocking(path);
+    if (lock) {
+        if (auto taken = platform::tryLock(*lock, platform::LockSlot::Batch); taken && !*taken) {
+            console.err("这个批次还在进行中，等它结束后再撤销。这次不做任何改动。\n");
+            return kUnusable;
+        }
+        if (auto taken = platform::tryLock(*lock, platform::LockSlot::Undo); taken && !*taken) {
+            console.err("另一个 typorin-undo 正在撤销这个批次，等它结束后再运行一次。"
+                        "这次不做任何改动。\n");
+            return kUnusable;
+        }
+    }
+    auto read = readJournalFile(path);
     if (!read) {
         console.err("无法读取日志 " + path + "：" + read.error() + "\n");
         return kUnusable;
@@ -267,11 +298,12 @@ int undoBatchNumber(const std::string& folder, std::size_t number, const Console
     if (!read->endsWithLineFeed) appender.endCutLine();
     reportBadRecords(path, *read, console);
     std::set<std::size_t> doneNow;
-    const UndoIo io{console.out, [&](std::size_t line) {
+    const UndoIo io{console.out,
+                    [&](std::size_t line) {
                         doneNow.insert(line);
                         appender.append(journal::StepDone{line});
                     },
-                    {}};
+                    journal::keptFolderOf(path), temporaryPrefixOf(path), {}};
     const Outcome outcome = undoBatch(target, io);
     target.doneLines.insert(doneNow.begin(), doneNow.end());
     // Steps another undo of this batch settled meanwhile are settled too.

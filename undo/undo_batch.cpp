@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/file_stamp.h"
 #include "platform/files.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "platform/read_file.h"
 #include "platform/start_folder.h"
 
@@ -119,6 +121,7 @@ class Undoer {
 
     Outcome run() {
         auto& previews = previews_;
+        removeTemporaries();
         // Backwards; a preview is handled where the batch first touched it.
         for (auto it = read_.steps.rbegin(); it != read_.steps.rend(); ++it) {
             if (read_.doneLines.contains(it->line)) continue;
@@ -280,11 +283,18 @@ class Undoer {
             return;
         }
         if (history.existedBefore) {
-            // Undo never brings content back; it can only tell whether any was lost.
             std::expected<bool, platform::Error> same = false;
             if (history.before) same = holds(path, *now.stamp, *history.before);
             if (!same) {
                 leftAlone("未删除 " + path + "：" + same.error().text);
+                return;
+            }
+            // The batch's own picture (or its empty file) goes, and the content kept beside the
+            // journal comes back in its place, when the kept copy is that content.
+            if (!*same && history.before && isOwn(path, *now.stamp, history) &&
+                putBack(path, *history.before)) {
+                io_.say("已恢复预览图 " + path + " 原有的内容\n");
+                settled(history.line);
                 return;
             }
             ++outcome_.kept;
@@ -300,35 +310,21 @@ class Undoer {
             settled(history.line);
             return;
         }
-        // Only a picture the batch wrote whole, unchanged since, is its own: its `written` record
-        // holds its bytes. A preview without one (the batch stopped or failed before the picture
-        // was written whole, or its record was cut) proves nothing about what lies at its path
-        // now, which may be anyone's: it is never removed.
-        bool own = false;
-        for (const journal::PreviewWritten& written : history.written) {
-            if (written.content) {
-                auto same = holds(path, *now.stamp, *written.content);
-                if (!same) {
-                    if (platform::isNotFoundError(same.error())) {  // removed meanwhile
-                        settled(history.line);
-                        return;
-                    }
-                    leftAlone("未删除 " + path + "：" + same.error().text);
-                    return;
-                }
-                own = own || *same;
-            } else {
-                own = own || journal::markOf(*now.stamp) == written.file;
-            }
-        }
+        auto own = isOwn(path, *now.stamp, history);
         if (!own) {
+            if (platform::isNotFoundError(own.error())) {  // removed meanwhile
+                settled(history.line);
+                return;
+            }
+            leftAlone("未删除 " + path + "：" + own.error().text);
+            return;
+        }
+        if (!*own) {
+            // A preview the batch never wrote whole (stopped on the way, or its `written` record
+            // cut) proves nothing about a file with content at its path now, which may be
+            // anyone's: it is kept for good.
             if (history.written.size() < history.opened) {
-                if (now.stamp->size == 0)
-                    kept(history.line,
-                         "保留 " + path + "：批次没有写成这个预览图，这里是一个空文件，没有丢失内容");
-                else
-                    kept(history.line,
-                         "保留 " + path + "：批次没有写成这个预览图，这个文件不是批次写的");
+                kept(history.line, "保留 " + path + "：批次没有写成这个预览图，这个文件不是批次写的");
                 return;
             }
             leftAlone("未删除 " + path + "：预览图在批次之后已被改动");
@@ -346,6 +342,73 @@ class Undoer {
         ++outcome_.removed;
         io_.say("已删除预览图 " + path + "\n");
         settled(history.line);
+    }
+
+    // The batch's temporary files in the folders of its previews, which only a killed batch
+    // leaves: known by the name, which holds the batch's journal's, and never a link.
+    void removeTemporaries() {
+        if (io_.temporaryPrefix.empty()) return;
+        std::set<std::string> folders;
+        for (const Step& step : read_.steps) {
+            if (const auto* opened = std::get_if<journal::PreviewOpened>(&step.record))
+                folders.insert(opened->path.substr(
+                    0, opened->path.size() - platform::lastElement(opened->path).size()));
+        }
+        for (const std::string& folder : folders) {
+            if (!linkOnTheWay(folder + "x").empty()) continue;
+            auto entries = platform::listDirectory(folder.empty() ? "." : folder);
+            if (!entries) continue;
+            for (const platform::DirectoryEntry& entry : *entries) {
+                std::string_view name = entry.name;
+                if (!name.starts_with(io_.temporaryPrefix) || !name.ends_with(".tmp")) continue;
+                name.remove_prefix(io_.temporaryPrefix.size());
+                name.remove_suffix(4);
+                if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos)
+                    continue;
+                const std::string path = folder + entry.name;
+                auto kind = platform::fileKind(path, platform::Links::DontFollow);
+                if (kind && *kind == platform::FileKind::Other) (void)platform::removeFile(path);
+            }
+        }
+    }
+
+    // Whether the file at `path` is the batch's own: a picture it wrote whole, unchanged since;
+    // or an empty file, which the batch leaves until a picture is moved into place (whatever
+    // stopped it) and which holds nothing to lose.
+    std::expected<bool, platform::Error> isOwn(const std::string& path,
+                                               const platform::FileStamp& stamp,
+                                               const PreviewHistory& history) {
+        if (stamp.size == 0) return true;
+        for (const journal::PreviewWritten& written : history.written) {
+            if (written.content) {
+                auto same = holds(path, stamp, *written.content);
+                if (!same || *same) return same;
+            } else if (journal::markOf(stamp) == written.file) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Puts the kept copy of `content` at `path` in place of what is there, as one rename from a
+    // file beside it; false when there is no such copy or it cannot be put there.
+    bool putBack(const std::string& path, const journal::Fingerprint& content) {
+        if (io_.keptFolder.empty() || content.size > journal::maxKeptPreviewBytes) return false;
+        const std::string kept = platform::joinPath(io_.keptFolder, journal::keptNameOf(content));
+        auto bytes = platform::readWholeFile(kept, static_cast<std::size_t>(content.size));
+        if (!bytes || journal::fingerprintOf(*bytes, content.kind) != content) return false;
+        const std::string temporary =
+            path.substr(0, path.size() - platform::lastElement(path).size()) + "~typorin-undo-" +
+            std::to_string(platform::currentProcessId()) + ".tmp";
+        auto file = platform::createOrEmpty(temporary);
+        if (!file) return false;
+        const bool written = platform::writeAll(*file, *bytes) && platform::closeChecked(*file);
+        platform::closeFile(*file);
+        if (!written || !platform::replaceFile(temporary, path)) {
+            (void)platform::removeFile(temporary);
+            return false;
+        }
+        return true;
     }
 
     const ReadJournal& read_;
@@ -374,7 +437,7 @@ Outcome undoBatch(const ReadJournal& read, const UndoIo& io) {
 
 bool holdsBatch(const ReadJournal& read) {
     const platform::StartFolder startFolder(read.folder);
-    const UndoIo quiet{[](std::string_view) {}, [](std::size_t) {}, {}};
+    const UndoIo quiet{[](std::string_view) {}, [](std::size_t) {}, {}, {}, {}};
     return Undoer(read, quiet).holdsBatch();
 }
 

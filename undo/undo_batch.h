@@ -23,6 +23,12 @@ struct UndoIo {
     // Called with the journal line of each step that needs nothing more, once it is so: put
     // back now, found put back already, or settled for good.
     std::function<void(std::size_t line)> settled;
+    // Where the batch kept the old content of the preview files it emptied (see
+    // journal::keptFolderOf); empty: nowhere.
+    std::string keptFolder = {};
+    // The names of the batch's temporary files start so ("~typorin-<journal name>-"), then a
+    // number and ".tmp"; a killed batch may leave some beside its previews. Empty: none looked for.
+    std::string temporaryPrefix = {};
     // Called with the path about to be renamed back or removed, after it was examined: where the
     // tests play another undo that runs at the same time. May be empty.
     std::function<void(const std::string& path)> beforeChange = {};

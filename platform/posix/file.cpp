@@ -41,12 +41,19 @@ std::expected<File, Error> openForReading(const std::string& path) {
 std::expected<File, Error> createOrEmpty(const std::string& path) {
     int fd;
     do {
-        // Non-blocking for the same reason: a FIFO in the way must not stall the batch.
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+        // Non-blocking for the same reason: a FIFO in the way must not stall the batch. A link
+        // in the way is refused (ELOOP): what it leads to may lie anywhere.
+        fd = ::open(path.c_str(),
+                    O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW,
                     0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return std::unexpected(systemError("open " + path, errno));
     return File(fd, path);
+}
+
+bool isRegularFile(const File& file) {
+    struct stat status {};
+    return ::fstat(static_cast<int>(file.handle), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::expected<void, Error> writeAll(const File& file, std::span<const std::uint8_t> bytes) {

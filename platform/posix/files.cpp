@@ -36,6 +36,10 @@ bool isNotFoundError(const Error& error) {
     return error.code == ENOENT || error.code == ENOTDIR;
 }
 
+bool isNameTooLongError(const Error& error) {
+    return error.code == ENAMETOOLONG;
+}
+
 namespace {
 
 // Most file systems fill in d_type, which saves a status query per entry; some leave it
@@ -121,6 +125,12 @@ std::expected<void, Error> renameFile(const std::string& from, const std::string
     if (const int failure = moveWithoutReplacing(from.c_str(), to.c_str(), kSystemRenameCalls);
         failure != 0)
         return std::unexpected(systemError("rename " + from + " " + to, failure));
+    return {};
+}
+
+std::expected<void, Error> replaceFile(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return std::unexpected(systemError("rename " + from + " " + to, errno));
     return {};
 }
 

@@ -62,14 +62,32 @@ std::expected<File, Error> createOrEmpty(const std::string& path) {
     // A new file gets the normal attributes, so no read-only one (POSIX's 0666). An existing
     // file is emptied in place and keeps its attributes, as O_TRUNC keeps a file's mode;
     // CREATE_ALWAYS would refuse a hidden or system file instead.
-    auto file = open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-    if (!file) return file;
+    // The reparse point itself is opened, not what it leads to, and refused before anything is
+    // emptied: a symbolic link or junction may lead anywhere.
+    HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::unexpected(systemError("open " + path, GetLastError()));
+    std::expected<File, Error> file = File(reinterpret_cast<std::intptr_t>(handle), path);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info))
+        return std::unexpected(systemError("open " + path, GetLastError()));
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return std::unexpected(systemError("open " + path, ERROR_CANT_RESOLVE_FILENAME));
     // Whatever a device or pipe would do with the picture, it would not keep it.
     if (!isDiskFile(*file))
         return std::unexpected(systemError("open " + path, ERROR_NOT_SUPPORTED));
     if (!SetEndOfFile(nativeOf(*file)))
         return std::unexpected(systemError("open " + path, GetLastError()));
     return file;
+}
+
+bool isRegularFile(const File& file) {
+    if (!isDiskFile(file)) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(nativeOf(file), &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 std::expected<void, Error> writeAll(const File& file, std::span<const std::uint8_t> bytes) {

@@ -99,6 +99,12 @@ bool isNotFoundError(const Error& error) {
     return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND;
 }
 
+bool isNameTooLongError(const Error& error) {
+    // A name longer than the file system takes comes back as an invalid name (NTFS: more than
+    // 255 UTF-16 units in one element) or as one beyond the path's range: no entry has it.
+    return error.code == ERROR_FILENAME_EXCED_RANGE || error.code == ERROR_INVALID_NAME;
+}
+
 std::expected<std::vector<DirectoryEntry>, Error> listDirectory(const std::string& path) {
     std::wstring pattern = systemPath(path);
     // A bare drive "D:" is its root, "D:\*", as every file call takes it.
@@ -137,6 +143,14 @@ std::expected<void, Error> renameFile(const std::string& from, const std::string
     // Without MOVEFILE_REPLACE_EXISTING: a target that appeared after the caller's check is
     // refused with ERROR_ALREADY_EXISTS, never replaced.
     if (!MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(), 0))
+        return std::unexpected(systemError("rename " + from + " " + to, GetLastError()));
+    return {};
+}
+
+std::expected<void, Error> replaceFile(const std::string& from, const std::string& to) {
+    // MoveFileExW replaces a link at `to` itself (the new entry takes its name), never what it
+    // leads to.
+    if (!MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING))
         return std::unexpected(systemError("rename " + from + " " + to, GetLastError()));
     return {};
 }

@@ -247,7 +247,7 @@ TEST(JournalUnwritable, AReadOnlyStateFolderIsOneLineAndTheBatchGoesOn) {
     EXPECT_EQ(testsupport::namesIn(work / "state").size(), 0u);
 }
 
-TEST(JournalUnwritable, AJournalThatStopsTakingRecordsSaysSoOnceAndTheBatchGoesOn) {
+TEST(JournalUnwritable, AJournalThatStopsTakingRecordsSaysSoOnceAndNothingMoreIsRenamed) {
     // Enough fonts that their records fill more than the one page the journal gets below.
     const auto makeLargerTree = [](const std::string& root) {
         makeTree(root);
@@ -288,11 +288,24 @@ TEST(JournalUnwritable, AJournalThatStopsTakingRecordsSaysSoOnceAndTheBatchGoesO
         "on device; this folder's changes cannot be undone\n");
     const auto found = std::sregex_iterator(run.err.begin(), run.err.end(), line);
     ASSERT_EQ(std::distance(found, std::sregex_iterator()), 1) << run.err;
-    std::string rest = run.err;
-    rest.erase(static_cast<std::size_t>(found->position()), static_cast<std::size_t>(found->length()));
-    EXPECT_EQ(rest, without.err);
-    EXPECT_EQ(run.out, without.out);
-    EXPECT_TRUE(run.files == without.files);
+    // Undo could not find a font renamed after that: the rest keep their names, said once.
+    const std::string stopped = "日志写不进去了：这一批余下的字体不再改名，也不写预览图，保留原来的文件名\n";
+    const std::size_t said = run.err.find(stopped);
+    ASSERT_NE(said, std::string::npos) << run.err;
+    EXPECT_GT(said, static_cast<std::size_t>(found->position()));
+    EXPECT_EQ(run.err.find(stopped, said + 1), std::string::npos) << run.err;
+    const auto fontsKeepingOldNames = [](const std::map<std::string, std::string>& files) {
+        std::size_t count = 0, fonts = 0;
+        for (const auto& [path, content] : files) {
+            if (!path.ends_with(".ttf")) continue;
+            ++fonts;
+            if (path.starts_with("d/f")) ++count;
+        }
+        return std::pair(count, fonts);
+    };
+    EXPECT_EQ(fontsKeepingOldNames(without.files).first, 0u);
+    EXPECT_GT(fontsKeepingOldNames(run.files).first, 0u);
+    EXPECT_EQ(fontsKeepingOldNames(run.files).second, fontsKeepingOldNames(without.files).second);
 }
 
 // The built program over names that hold a tab, a line feed and bytes that are no UTF-8, in a

@@ -56,8 +56,6 @@ TEST(UndoProof, APreviewNeverWrittenWholeNeverLeadsToRemovingWhatLiesAtItsPath) 
          "批次没有写成这个预览图，这个文件不是批次写的\n"},
         {"a written record cut, FOLDER", true, true, "my own picture",
          "批次没有写成这个预览图，这个文件不是批次写的\n"},
-        {"killed with the file still empty", false, false, "",
-         "批次没有写成这个预览图，这里是一个空文件，没有丢失内容\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,6 +199,8 @@ TEST(UndoAtOnce, AStepAnotherUndoTookMeanwhileIsNoFailure) {
     bool otherRan = false;
     const undo::UndoIo io{[&](std::string_view text) { said += text; },
                           [&](std::size_t line) { settled.push_back(line); },
+                          {},
+                          {},
                           [&](const std::string&) {
                               if (otherRan) return;
                               otherRan = true;

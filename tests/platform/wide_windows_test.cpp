@@ -158,8 +158,10 @@ TEST(SystemPath, NamesBelowARelativeStartFolderGoVerbatim) {
                   longForm(tmp.path.substr(0, tmp.path.rfind('\\')) + "\\abc"));
     }
     {
+        // A bare drive is its root, whatever folder is current there; the names the walk forms
+        // below it go verbatim.
         const platform::StartFolder start(drive);
-        EXPECT_EQ(platform::systemPath(drive + "abc."), longForm(tmp / "abc."));
+        EXPECT_EQ(platform::systemPath(drive + "abc."), longForm(drive + "\\abc."));
         EXPECT_EQ(platform::systemPath(drive + "\\abc."), longForm(drive + "\\abc"));
     }
     {

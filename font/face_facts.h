@@ -28,26 +28,29 @@ using CodePointRange = std::pair<char32_t, char32_t>;
 struct FaceFacts {
     std::uint32_t faceIndex = 0;  // 0 for a file of one face
     // "TTF", "OTF" (CFF outlines), "TTC", "OTC", "WOFF" or "WOFF2": the container, and for a
-    // single sfnt its outlines.
+    // single sfnt or a collection's face its outlines (each face of a WOFF 2.0 collection is
+    // "WOFF2").
     std::string format;
 
     // Name ID 1 of the Windows platform for each language, the last matching record winning as
     // in Typorin's naming: zh-CN 0x0804; zh-TW 0x0404, else zh-HK 0x0C04; ja 0x0411; ko 0x0412;
     // en 0x0409. Empty when the font has none.
     std::string familyZhCn, familyZhTw, familyJa, familyKo, familyEn;
-    // The other names (IDs 4, 6, 2, 5, 8, 9, 0, 13, 14), the US English Windows record, else
-    // the first Windows Unicode record of that ID, else a Macintosh Roman record; empty if none.
+    // The other names (IDs 4, 6, 2, 5, 8, 9, 0, 13, 14): the first US English Windows Unicode
+    // record (encodings 0, 1, 10), else the first Windows Unicode record of that ID, else a
+    // Macintosh Roman record (English first), decoded to UTF-8; empty if none.
     std::string fullName, postscriptName, style, version, manufacturer, designer, copyright,
         licence, licenceUrl;
 
-    std::string vendor;                  // OS/2 achVendID, trailing blanks and NULs dropped
+    std::string vendor;  // OS/2 achVendID, trailing blanks and NULs dropped, non-ASCII as '?'
     std::optional<std::uint16_t> fsType;  // OS/2 fsType; nullopt without an OS/2 table
-    std::uint32_t glyphs = 0;            // maxp numGlyphs
+    std::uint32_t glyphs = 0;            // maxp numGlyphs; 0 without a maxp table
     std::vector<VariationAxis> axes;     // fvar; empty for a static face
 
     // Sorted, disjoint, non-adjacent ranges of the code points that the face's best Unicode
-    // subtable (3/10, 0/4, 0/6, 3/1, 0/3, 0/0..0/2) maps to a glyph other than 0. Formats 4
-    // and 12 (and 0, 6, 10, 13 where met); format 14 adds no code points.
+    // subtable (3/10, 0/4, 0/6, 3/1, 0/3, 0/2, 0/1, 0/0) maps to a glyph other than 0, none
+    // above U+10FFFF. Formats 0, 4, 6, 10, 12 and 13; format 14 is checked and adds no code
+    // points. No Unicode subtable: empty, not an error.
     std::vector<CodePointRange> mapped;
 };
 

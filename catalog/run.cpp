@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "batch/xxh3.h"
+#include "journal/xxh3.h"
 #include "catalog/cache.h"
 #include "catalog/coverage.h"
 #include "catalog/output.h"

@@ -166,6 +166,26 @@ std::string batchNamed(const std::string& path, const std::string& name) {
     return "批次 " + name + " ";
 }
 
+// Removes the old previews kept for a journal that is gone, and then their folder: only the
+// files named as the batch names them, "<XXH64 hex>-<size>", so that nothing else put there is
+// lost.
+void removeKeptPreviews(const std::string& folder) {
+    auto entries = platform::listDirectory(folder);
+    if (!entries) return;
+    for (const platform::DirectoryEntry& entry : *entries) {
+        const std::string& name = entry.name;
+        const std::size_t dash = name.find('-');
+        const bool named = dash >= 1 && dash <= 16 && dash + 1 < name.size() &&
+                           name.find_first_not_of("0123456789abcdef") == dash &&
+                           name.find_first_not_of("0123456789", dash + 1) == std::string::npos;
+        const std::string path = platform::joinPath(folder, name);
+        if (named && platform::fileKind(path, platform::Links::DontFollow) ==
+                         platform::FileKind::Other)
+            (void)platform::removeFile(path);
+    }
+    (void)platform::removeEmptyFolder(folder);
+}
+
 // Removes the journals that are kept no longer (see `keptJournals`), never `own`. A journal that
 // another batch removes meanwhile, or that cannot be removed, is no reason to stop this batch.
 void prune(const std::string& journals, const std::string& own, std::int64_t nowUtc,
@@ -190,6 +210,7 @@ void prune(const std::string& journals, const std::string& own, std::int64_t now
         const std::string batch = why.empty() ? std::string() : batchNamed(path, newestFirst[i]);
         gone[i] = true;
         if (!platform::removeFile(path)) return;
+        removeKeptPreviews(keptFolderOf(path));
         total -= sizes[i];
         if (!why.empty())
             say("已删除" + batch + "的日志（" + std::string(why) +

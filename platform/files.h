@@ -52,4 +52,8 @@ std::expected<void, Error> replaceFile(const std::string& from, const std::strin
 // Removes the file (or link) at `path`; never a folder. Error text "remove <path>: <reason>".
 std::expected<void, Error> removeFile(const std::string& path);
 
+// Removes the empty folder at `path`; never one that holds anything, never a link. Error text
+// "remove <path>: <reason>".
+std::expected<void, Error> removeEmptyFolder(const std::string& path);
+
 }  // namespace platform

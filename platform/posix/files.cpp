@@ -139,4 +139,10 @@ std::expected<void, Error> removeFile(const std::string& path) {
     return {};
 }
 
+std::expected<void, Error> removeEmptyFolder(const std::string& path) {
+    // rmdir refuses a link (ENOTDIR) and a folder that is not empty.
+    if (::rmdir(path.c_str()) != 0) return std::unexpected(systemError("remove " + path, errno));
+    return {};
+}
+
 }  // namespace platform

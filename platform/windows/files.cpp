@@ -161,4 +161,16 @@ std::expected<void, Error> removeFile(const std::string& path) {
     return {};
 }
 
+std::expected<void, Error> removeEmptyFolder(const std::string& path) {
+    // RemoveDirectoryW refuses a folder that is not empty; a junction or folder link it would
+    // remove as a link, so such an entry is left.
+    const std::wstring wide = systemPath(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return std::unexpected(systemError("remove " + path, ERROR_DIRECTORY));
+    if (!RemoveDirectoryW(wide.c_str()))
+        return std::unexpected(systemError("remove " + path, GetLastError()));
+    return {};
+}
+
 }  // namespace platform

@@ -63,10 +63,24 @@ TEST(JournalKeeping, AJournalStaysUntilItsBatchIsUndoneOrPastItsAgeAndGoingIsSai
     // And one of more than a year ago, never undone.
     const std::string old = nameStarted((journal::keptDays + 1) * 86400, 99);
     testsupport::writeFile(tmp / old, journalOf("/old"));
+    // Old previews kept for three of them: those of a journal that goes go with it, and nothing
+    // else that lies in their folder.
+    const auto keptFolder = [&](const std::string& name) {
+        return journal::keptFolderOf(tmp / name);
+    };
+    for (const std::string& name : {names[0], names[101], old}) {
+        std::filesystem::create_directory(keptFolder(name));
+        testsupport::writeFile(keptFolder(name) + "/9a3f00c1e2-5", "12345");
+    }
+    testsupport::writeFile(keptFolder(old) + "/photo.jpg", "mine");
 
     Said said;
     auto started = journal::Journal::start(tmp.path, tmp / "fonts", said.say());
     ASSERT_TRUE(started.has_value()) << started.error().text;
+    EXPECT_TRUE(testsupport::pathExists(keptFolder(names[0]) + "/9a3f00c1e2-5"));
+    EXPECT_FALSE(testsupport::pathExists(keptFolder(names[101])));
+    EXPECT_FALSE(testsupport::pathExists(keptFolder(old) + "/9a3f00c1e2-5"));
+    EXPECT_TRUE(testsupport::pathExists(keptFolder(old) + "/photo.jpg"));
     std::set<std::string> expected(names.begin(), names.end());
     expected.erase(names[101]);  // undone whole, beyond the newest hundred
     expected.insert(std::string(platform::lastElement((*started)->path())));

@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "platform/windows/reparse_rule.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide.h"
 
@@ -73,7 +74,7 @@ std::expected<File, Error> createOrEmpty(const std::string& path) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info))
         return std::unexpected(systemError("open " + path, GetLastError()));
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    if (!writableInPlace(info.dwFileAttributes))
         return std::unexpected(systemError("open " + path, ERROR_CANT_RESOLVE_FILENAME));
     // Whatever a device or pipe would do with the picture, it would not keep it.
     if (!isDiskFile(*file))

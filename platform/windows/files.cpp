@@ -8,11 +8,24 @@
 #include <memory>
 
 #include "platform/windows/protected_folder.h"
+#include "platform/windows/reparse_rule.h"
 #include "platform/windows/search_name.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide.h"
 
 namespace platform {
+
+FileKind kindOfEntry(unsigned long attributes, unsigned long reparseTag) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        (reparseTag == IO_REPARSE_TAG_SYMLINK || reparseTag == IO_REPARSE_TAG_MOUNT_POINT)) {
+        return FileKind::Link;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory : FileKind::Other;
+}
+
+bool writableInPlace(unsigned long attributes) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
 
 bool isSearchableName(std::wstring_view name) {
     const std::size_t last = name.find_last_of(L"\\/");
@@ -22,14 +35,8 @@ bool isSearchableName(std::wstring_view name) {
 
 namespace {
 
-// Symbolic links and junctions (mount points) are links; every other entry, other reparse
-// points (cloud placeholders, deduplicated files) included, is what its attributes say.
 FileKind kindOf(DWORD attributes, DWORD reparseTag) {
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-        (reparseTag == IO_REPARSE_TAG_SYMLINK || reparseTag == IO_REPARSE_TAG_MOUNT_POINT)) {
-        return FileKind::Link;
-    }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory : FileKind::Other;
+    return kindOfEntry(attributes, reparseTag);
 }
 
 struct FindCloser {

@@ -300,7 +300,7 @@ class Undoer {
             ++outcome_.kept;
             if (*same) {
                 io_.say("保留 " + path + "：内容与批次之前相同，没有丢失\n");
-            } else if (history.before->size == 0) {
+            } else if (history.before && history.before->size == 0) {
                 // An empty file (the leftover of a batch stopped on the way) held nothing.
                 io_.say("保留 " + path + "：批次之前这里是一个空文件，没有丢失内容\n");
             } else {

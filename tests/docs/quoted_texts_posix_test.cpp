@@ -309,7 +309,8 @@ Transcript makeUndoRun() {
     world.run({TYPORIN_BINARY}, "n\n" + fonts + "\n", world.work.path);
     std::ofstream(fonts + "/霞鹜文楷.ttf.jpg", std::ios::app) << "edited";
     const Run list = world.run({TYPORIN_UNDO_BINARY}, "", world.work.path);
-    const Run undo = world.run({TYPORIN_UNDO_BINARY, "1"}, "", world.work.path);
+    // Numbers follow the order of start: the newer batch is 2.
+    const Run undo = world.run({TYPORIN_UNDO_BINARY, "2"}, "", world.work.path);
     // The edited preview is left, so the batch stays open for a retry.
     const Run listAgain = world.run({TYPORIN_UNDO_BINARY}, "", world.work.path);
     return {list.out + undo.out + listAgain.out, {}};
@@ -332,8 +333,12 @@ Run makeMovedFolderRun() {
     Run all = world.run({TYPORIN_UNDO_BINARY, "1"}, "", world.work.path);  // missing
     fs::create_directories(fonts);
     const Run other = world.run({TYPORIN_UNDO_BINARY, "1"}, "", world.work.path);
+    // A wrong new place first: a folder without the batch's fonts.
+    const std::string empty = world.work / "me/empty";
+    fs::create_directories(empty);
+    const Run wrongPlace = world.run({TYPORIN_UNDO_BINARY, "1", empty}, "", world.work.path);
     const Run atNewPlace = world.run({TYPORIN_UNDO_BINARY, "1", moved}, "", world.work.path);
-    for (const Run* run : {&other, &atNewPlace}) {
+    for (const Run* run : {&other, &wrongPlace, &atNewPlace}) {
         all.out += run->out;
         all.err += run->err;
     }
@@ -390,6 +395,11 @@ const std::vector<std::string>& printedLines() {
         keep({session.out, ""});
         keep({undo.out, ""});
         keep(makeMovedFolderRun());
+        // The catalogue of a small folder, from a console.
+        const std::string collection = world.work / "me/collection";
+        fs::create_directories(collection);
+        copyFont(kDejaVu + "DejaVuSans.ttf", collection + "/a.ttf");
+        keep(world.run({TYPORIN_CATALOG_BINARY, collection}, "", world.work.path));
         return all;
     }();
     return lines;

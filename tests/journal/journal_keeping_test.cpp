@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -28,12 +27,16 @@ std::int64_t nowUtc() {
 
 // The name of the journal of a batch started `ago` seconds ago.
 std::string nameStarted(std::int64_t ago, unsigned long process) {
-    const std::time_t at = static_cast<std::time_t>(nowUtc() - ago);
-    std::tm utc{};
-    gmtime_r(&at, &utc);
-    return journal::journalFileName({utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
-                                     utc.tm_min, utc.tm_sec},
-                                    process, 1);
+    using namespace std::chrono;
+    const sys_seconds at{seconds{nowUtc() - ago}};
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss time{at - day};
+    return journal::journalFileName(
+        {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+         static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
+         static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())},
+        process, 1);
 }
 
 std::string journalOf(const std::string& folder, const std::string& tail = "") {

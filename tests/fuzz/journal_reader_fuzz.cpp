@@ -42,8 +42,11 @@ void check(std::string_view bytes, platform::PathStyle style) {
                                      std::is_same_v<T, journal::PreviewWritten>) {
                     if (!below(r.path, folder, separator))
                         fuzzsupport::fail("a preview outside the batch's folder");
+                } else if constexpr (std::is_same_v<T, journal::FontContent>) {
+                    if (!below(r.path, folder, separator))
+                        fuzzsupport::fail("a font's content outside the batch's folder");
                 } else {
-                    fuzzsupport::fail("a step that is no rename or preview");
+                    fuzzsupport::fail("a step that is no rename, preview or font's content");
                 }
             },
             step.record);

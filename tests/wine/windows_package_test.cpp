@@ -70,9 +70,10 @@ std::time_t sourceDate() {
 TEST(WindowsPackage, TheProgramImportsOnlyWindowsOwnDlls) {
     // msvcrt.dll is the C runtime every Windows has; libgcc, libstdc++ and winpthread are linked
     // in. The clipboard's user32 functions are bound at run time, so they are no import. The
-    // journal's folder comes from shell32's known folders, whose text ole32 frees.
+    // journal's folder comes from shell32's known folders, whose text ole32 frees; the fonts
+    // installed by path are read from the registry through advapi32.
     const std::set<std::string> allowed = {"KERNEL32.DLL", "MSVCRT.DLL", "SHELL32.DLL",
-                                           "OLE32.DLL"};
+                                           "OLE32.DLL", "ADVAPI32.DLL"};
     const auto dlls = testsupport::importedDlls(testsupport::wineFromEnvironment().exe);
     ASSERT_TRUE(dlls.contains("KERNEL32.DLL")) << "no import table read";
     for (const auto& dll : dlls) EXPECT_TRUE(allowed.contains(dll)) << dll << " is imported";
@@ -192,7 +193,8 @@ TEST(WindowsPackage, TheProgramAndTheZipCarryNoTimeOfTheBuild) {
         ++entries;
         EXPECT_NE(line.find(expected), std::string::npos) << line;
     }
-    EXPECT_EQ(entries, 5);
+    // typorin.exe, typorin-undo.exe, typorin-catalog.exe, badge.png, README.txt and the notices.
+    EXPECT_EQ(entries, 6);
 }
 
 TEST(WindowsPackage, TheChecksumBesideTheZipChecksIt) {

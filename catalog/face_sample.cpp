@@ -1,4 +1,4 @@
-#include "catalog/specimen.h"
+#include "catalog/face_sample.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

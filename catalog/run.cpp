@@ -17,7 +17,7 @@
 #include "catalog/coverage.h"
 #include "catalog/output.h"
 #include "catalog/record.h"
-#include "catalog/specimen.h"
+#include "catalog/face_sample.h"
 #include "catalog/walk.h"
 #include "font/face_facts.h"
 #include "platform/absolute_path.h"

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/processors.h"
+#include "platform/stdin_line.h"
 
 namespace {
 
@@ -23,22 +24,6 @@ constexpr int kDone = 0, kFailed = 1, kUsageError = 2;
 int usageError(std::string_view why) {
     platform::writeStderr(std::string(why) + "\n" + std::string(kUsage));
     return kUsageError;
-}
-
-// A line of standard input without its line end; nullopt at its end.
-std::optional<std::string> readStdinLine() {
-    std::string line;
-    for (;;) {
-        auto byte = platform::readStdinByte();
-        if (!byte || !*byte) {
-            if (line.empty()) return std::nullopt;
-            return line;
-        }
-        if (**byte == '\n') break;
-        line += static_cast<char>(**byte);
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
 }
 
 std::string trimmed(std::string text) {
@@ -109,7 +94,7 @@ int main(int argc, char** argv) {
     const auto waitForEnter = [&] {
         if (!ownWindow) return;
         platform::writeStdout("按回车键关闭窗口。\n");
-        (void)readStdinLine();
+        (void)platform::readStdinLine();
     };
     if (!folders.empty()) {
         // Typed in a console, or folders dropped on the program.
@@ -123,7 +108,7 @@ int main(int argc, char** argv) {
     // Double-clicked: asks for folders until Enter alone.
     for (;;) {
         platform::writeStdout("请输入要编目录的字体文件夹（可以把文件夹拖进本窗口），直接按回车键退出：");
-        std::optional<std::string> line = readStdinLine();
+        std::optional<std::string> line = platform::readStdinLine();
         if (!line) return kDone;
         const std::string folder = trimmed(*line);
         if (folder.empty()) return kDone;

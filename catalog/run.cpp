@@ -284,8 +284,12 @@ std::expected<RunOutcome, std::string> runCatalogue(const RunSettings& settings)
         outKind && *outKind != platform::FileKind::Directory)
         return std::unexpected("输出目录 " + out + " 已存在，但不是文件夹（或是链接），没有写入任何文件。");
     const std::string specimenFolder = platform::joinPath(out, kSpecimenFolder);
-    if (auto made = platform::makeFolders(specimenFolder); !made)
+    if (auto made = platform::makeFolders(specimenFolder, platform::FolderAccess::AsUsual); !made)
         return std::unexpected("无法建立输出目录：" + made.error().text);
+    // A link put where the specimens go would take them into another folder.
+    if (auto specimenKind = platform::fileKind(specimenFolder, platform::Links::DontFollow);
+        !specimenKind || *specimenKind != platform::FileKind::Directory)
+        return std::unexpected("输出目录里的 " + specimenFolder + " 不是文件夹（或是链接），没有写入任何文件。");
 
     const std::vector<std::string> paths = collectCatalogPaths(root, out);
     const std::string cachePath = platform::joinPath(out, kCacheName);

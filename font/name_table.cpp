@@ -66,11 +66,13 @@ std::expected<std::vector<NameRecord>, platform::Error> readNameRecords(
         std::size_t start;
         std::uint16_t length;
     };
+    // The records must fit in the table before anything is sized by their declared count; the
+    // reason is the one reading them one by one would stop at.
+    if (reader.remaining() < std::size_t{count} * kRecordSize)
+        return failure(reader.remaining() % kRecordSize == 0 ? "EOF" : "unexpected EOF");
     std::vector<NameRecord> records(count);
     std::vector<Placement> placements(count);
     for (std::uint16_t i = 0; i < count; ++i) {
-        if (reader.remaining() < kRecordSize)
-            return failure(reader.atEnd() ? "EOF" : "unexpected EOF");
         NameRecord& record = records[i];
         record.platformId = *reader.u16();
         record.encodingId = *reader.u16();

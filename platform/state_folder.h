@@ -14,10 +14,19 @@ namespace platform {
 // Error text "find state folder: <reason>".
 std::expected<std::string, Error> programStateFolder();
 
-// Creates the folder `path` and the folders above it that are missing, each for the user alone:
-// mode 0700 on POSIX; on Windows the access rules of the folder above, which for the user's
-// profile are the user's own. An existing folder is left as it is. Error text
-// "mkdir <path>: <reason>".
-std::expected<void, Error> makeFolders(const std::string& path);
+// Who may read a folder that makeFolders creates.
+enum class FolderAccess {
+    // The user alone (mode 0700 on POSIX), for what Typorin keeps between runs.
+    UserOnly,
+    // As any folder the user makes there (mode 0777 less the umask on POSIX), for output the
+    // user shares, such as a catalogue beside a collection.
+    AsUsual,
+};
+
+// Creates the folder `path` and the folders above it that are missing, with `access` on POSIX;
+// on Windows with the access rules of the folder above, which for the user's profile are the
+// user's own. An existing folder is left as it is. Error text "mkdir <path>: <reason>".
+std::expected<void, Error> makeFolders(const std::string& path,
+                                       FolderAccess access = FolderAccess::UserOnly);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "journal/journal.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
+#include "platform/stdin_line.h"
 #include "undo/commands.h"
 
 namespace {
@@ -19,22 +20,6 @@ constexpr std::string_view kUsage =
 int usageError(std::string_view why) {
     platform::writeStderr(std::string(why) + "\n" + std::string(kUsage));
     return undo::kUnusable;
-}
-
-// A line of standard input without its line end; nullopt at its end.
-std::optional<std::string> readStdinLine() {
-    std::string line;
-    for (;;) {
-        auto byte = platform::readStdinByte();
-        if (!byte || !*byte) {
-            if (line.empty()) return std::nullopt;
-            return line;
-        }
-        if (**byte == '\n') break;
-        line += static_cast<char>(**byte);
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
 }
 
 // The program's work for `args`; its exit status.
@@ -61,13 +46,14 @@ int run(const std::vector<std::string>& args) {
         platform::writeStderr("找不到日志目录：" + folder.error().text + "\n");
         if (!number && platform::consoleOfItsOwn()) {
             platform::writeStdout("按回车键关闭窗口。\n");
-            (void)readStdinLine();
+            (void)platform::readStdinLine();
         }
         return undo::kUnusable;
     }
     if (number) return undo::undoBatchNumber(*folder, *number, console, moved);
     // Started by a double-click, the window would close with the list unread.
-    if (platform::consoleOfItsOwn()) return undo::askAndUndo(*folder, console, readStdinLine);
+    if (platform::consoleOfItsOwn())
+        return undo::askAndUndo(*folder, console, platform::readStdinLine);
     return undo::listBatches(*folder, console);
 }
 
@@ -80,7 +66,7 @@ int main(int argc, char** argv) {
     // close with the result unread; without arguments the dialogue waits by itself.
     if (args.size() >= 2 && platform::consoleOfItsOwn()) {
         platform::writeStdout("按回车键关闭窗口。\n");
-        (void)readStdinLine();
+        (void)platform::readStdinLine();
     }
     return status;
 }

@@ -19,10 +19,11 @@ std::string below(std::string folder, std::string_view name) {
     return folder.append(name);
 }
 
-int makeOne(const std::string& path) {
+int makeOne(const std::string& path, FolderAccess access) {
+    const mode_t mode = access == FolderAccess::UserOnly ? 0700 : 0777;
     int result;
     do {
-        result = ::mkdir(path.c_str(), 0700);
+        result = ::mkdir(path.c_str(), mode);
     } while (result != 0 && errno == EINTR);
     return result == 0 ? 0 : errno;
 }
@@ -39,12 +40,12 @@ std::expected<std::string, Error> programStateFolder() {
     return below(below(below(home, ".local"), "state"), "typorin");
 }
 
-std::expected<void, Error> makeFolders(const std::string& path) {
+std::expected<void, Error> makeFolders(const std::string& path, FolderAccess access) {
     // Up from `path` to the first folder that exists or can be made, then down again.
     std::vector<std::string> missing;
     std::string at = path;
     for (;;) {
-        const int failure = makeOne(at);
+        const int failure = makeOne(at, access);
         if (failure == 0 || failure == EEXIST) break;
         const std::size_t end = at.find_last_not_of('/');
         const std::size_t cut = end == std::string::npos ? std::string::npos : at.find_last_of('/', end);
@@ -54,7 +55,7 @@ std::expected<void, Error> makeFolders(const std::string& path) {
         at.resize(at.find_last_not_of('/', cut) + 1);
     }
     while (!missing.empty()) {
-        const int failure = makeOne(missing.back());
+        const int failure = makeOne(missing.back(), access);
         if (failure != 0 && failure != EEXIST)
             return std::unexpected(systemError("mkdir " + missing.back(), failure));
         missing.pop_back();

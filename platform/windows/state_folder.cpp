@@ -68,7 +68,7 @@ std::expected<std::string, Error> programStateFolder() {
     return below(std::move(folder), "Typorin");
 }
 
-std::expected<void, Error> makeFolders(const std::string& path) {
+std::expected<void, Error> makeFolders(const std::string& path, FolderAccess) {
     // Up from `path` to the first folder that exists or can be made, then down again.
     const auto makeOne = [](const std::string& folder) -> DWORD {
         if (CreateDirectoryW(systemPath(folder).c_str(), nullptr)) return ERROR_SUCCESS;

@@ -219,6 +219,46 @@ TEST(CatalogProgram, OutputFolderElsewhereAndNeverCatalogued) {
               std::string::npos);
 }
 
+// The output is the user's to share, as any folder they make; and a link put where the
+// catalogue writes takes nothing of it elsewhere.
+TEST(CatalogProgram, OutputFoldersAreOrdinaryAndNeverALink) {
+    Tree tree;
+    const mode_t mask = ::umask(022);
+    const std::string elsewhere = tree.work / "新/目录";
+    const auto made = catalogue(tree, {"--out", elsewhere});
+    ::umask(mask);
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    for (const std::string& folder : {tree.work / "新", elsewhere, elsewhere + "/样张"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(folder.c_str(), &status), 0) << folder;
+        EXPECT_EQ(status.st_mode & 07777, 0755u) << folder;
+    }
+
+    struct Case {
+        std::string name;
+        std::string linkAt;  // relative to the output folder; "" for the output folder itself
+        std::string err;
+    };
+    const Case cases[] = {
+        {"the output folder", "", "已存在，但不是文件夹（或是链接），没有写入任何文件。\n"},
+        {"the specimens' folder", "/样张", "/样张 不是文件夹（或是链接），没有写入任何文件。\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = tree.work / ("out-" + std::to_string(&c - cases));
+        const std::string target = tree.work / ("target-" + std::to_string(&c - cases));
+        fs::create_directories(target);
+        if (!c.linkAt.empty()) fs::create_directories(out);
+        fs::create_directory_symlink(target, out + c.linkAt);
+        const auto run = catalogue(tree, {"--out", out});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_TRUE(run.err.ends_with(c.err)) << run.err;
+        EXPECT_TRUE(fs::is_empty(target));
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()),
+                  c.linkAt.empty() ? 0 : 1);
+    }
+}
+
 TEST(CatalogProgram, UsageErrors) {
     Tree tree;
     struct Case {

@@ -1,10 +1,11 @@
-// typorin-catalog.exe under Wine over a small tree of real fonts writes the same fonts.csv as the
-// Linux program, the paths' separators apart.
+// typorin-catalog.exe under Wine over a small tree of real fonts writes the same fonts.csv and
+// the same specimens as the Linux program, the paths' separators apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -19,6 +20,14 @@ using testsupport::TempDir;
 
 const std::string kFonts = "/usr/share/fonts/truetype/";
 
+// The specimens a run drew, by file name.
+std::map<std::string, std::string> specimensIn(const std::string& folder) {
+    std::map<std::string, std::string> pictures;
+    for (const auto& entry : fs::directory_iterator(folder))
+        pictures[entry.path().filename().string()] = testsupport::readFile(entry.path());
+    return pictures;
+}
+
 TEST(WindowsCatalog, SameTableAsTheLinuxProgram) {
     TempDir work;
     winetest::prepare(work);
@@ -29,6 +38,14 @@ TEST(WindowsCatalog, SameTableAsTheLinuxProgram) {
     fs::copy_file(kFonts + "wqy/wqy-zenhei.ttc", root + "/黑体/wqy-zenhei.ttc");
     testsupport::writeFile(root + "/cut.ttf",
                            testsupport::readFile(kFonts + "dejavu/DejaVuSerif.ttf").substr(0, 3000));
+    // A web font, whose tables FreeType takes out of Brotli to draw its specimen.
+    const auto woff2 = testsupport::runProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys\nfrom fontTools.ttLib import TTFont\n"
+         "font = TTFont(sys.argv[1]); font.flavor = 'woff2'; font.save(sys.argv[2])",
+         kFonts + "dejavu/DejaVuSansMono.ttf", root + "/黑体/DejaVuSansMono.woff2"},
+        "", winetest::environment(work), work.path, 120);
+    ASSERT_EQ(woff2.exitStatus, 0) << woff2.err;
 
     const std::string linuxOut = work / "linux";
     const auto linux = testsupport::runProgram({TYPORIN_CATALOG_BINARY, root, "--out", linuxOut}, "",
@@ -43,7 +60,7 @@ TEST(WindowsCatalog, SameTableAsTheLinuxProgram) {
         testsupport::wineCommand(wine, wine.prefix, {testsupport::onDriveZ(root)}), "",
         winetest::environment(work), work.path, 300);
     ASSERT_EQ(windows.exitStatus, 0) << windows.out << windows.err;
-    EXPECT_NE(windows.out.find("完成：共 5 个字体，来自 3 个字体文件。"), std::string::npos)
+    EXPECT_NE(windows.out.find("完成：共 6 个字体，来自 4 个字体文件。"), std::string::npos)
         << windows.out;
     EXPECT_NE(windows.out.find("目录网页：Z:"), std::string::npos) << windows.out;
 
@@ -52,6 +69,13 @@ TEST(WindowsCatalog, SameTableAsTheLinuxProgram) {
     const std::string expected = testsupport::readFile(linuxOut + "/fonts.csv");
     EXPECT_EQ(table, expected);
     EXPECT_NE(expected.find("黑体/子目录/副本.TTF,0,TTF"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("黑体/DejaVuSansMono.woff2,0,WOFF2"), std::string::npos) << expected;
+
+    // One specimen a face (the copy shares its original's), the web font's among them, drawn
+    // to the same bytes on both systems.
+    const auto drawn = specimensIn(root + "/字体目录/样张");
+    EXPECT_EQ(drawn.size(), 5u);
+    EXPECT_TRUE(drawn == specimensIn(linuxOut + "/样张"));
 }
 
 }  // namespace

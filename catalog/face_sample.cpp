@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "catalog/coverage.h"
-#include "image/image.h"
 #include "image/png_write.h"
 #include "platform/unicode.h"
 
@@ -15,8 +14,7 @@ namespace catalog {
 namespace {
 
 constexpr int kMargin = 12;
-constexpr image::Colour kInk{0, 0, 0, 255};
-constexpr image::Colour kPaper{255, 255, 255, 255};
+constexpr std::uint8_t kPaper = 255;  // black ink on white: the picture is grey alone
 
 struct Line {
     std::string_view text;
@@ -63,8 +61,29 @@ SpecimenText specimenText(const font::FaceFacts& face, bool hanzi) {
 struct SpecimenDrawer::State {
     FT_Library library = nullptr;
     image::PngWorkspace png;
-    std::vector<std::uint8_t> mask;
+    std::vector<std::uint8_t> grey;
 };
+
+namespace {
+
+// Black ink of coverage `bitmap` laid over the grey picture with its top left corner at
+// (x0, y0), the parts outside the picture left out.
+void inkOver(std::vector<std::uint8_t>& grey, const FT_Bitmap& bitmap, int x0, int y0) {
+    const int width = static_cast<int>(bitmap.width), rows = static_cast<int>(bitmap.rows);
+    const int left = std::max(0, -x0), right = std::min(width, kSpecimenWidth - x0);
+    const int top = std::max(0, -y0), bottom = std::min(rows, kSpecimenHeight - y0);
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* coverage = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+        const std::size_t row = static_cast<std::size_t>(y0 + y) * kSpecimenWidth;
+        for (int x = left; x < right; ++x) {
+            // What is left of the paper's light, rounded: overlapping glyphs darken, as ink does.
+            std::uint8_t& pixel = grey[row + static_cast<std::size_t>(x0 + x)];
+            pixel = static_cast<std::uint8_t>((pixel * (255u - coverage[x]) + 127u) / 255u);
+        }
+    }
+}
+
+}  // namespace
 
 SpecimenDrawer::SpecimenDrawer() : state_(std::make_unique<State>()) {
     if (FT_Init_FreeType(&state_->library) != 0) state_->library = nullptr;
@@ -87,8 +106,8 @@ std::expected<std::vector<std::uint8_t>, std::string> SpecimenDrawer::draw(
     } closer{face};
     if (!FT_IS_SCALABLE(face)) return std::unexpected("the face has no outlines");
 
-    image::Canvas canvas = image::makeCanvas(kSpecimenWidth, kSpecimenHeight);
-    image::fillSource(canvas, {0, 0, kSpecimenWidth, kSpecimenHeight}, kPaper);
+    std::vector<std::uint8_t>& grey = state_->grey;
+    grey.assign(static_cast<std::size_t>(kSpecimenWidth) * kSpecimenHeight, kPaper);
     const Line lines[] = {{text.name, 40, 50}, {text.sample, 30, 106}};
     for (const Line& line : lines) {
         if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(line.emPixels)) != 0) continue;
@@ -103,34 +122,23 @@ std::expected<std::vector<std::uint8_t>, std::string> SpecimenDrawer::draw(
                 continue;
             const FT_GlyphSlot slot = face->glyph;
             const std::int64_t advance = slot->advance.x;
-            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 ||
-                slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
-                pen += advance;
-                continue;
-            }
-            const FT_Bitmap& bitmap = slot->bitmap;
-            const int width = static_cast<int>(bitmap.width), rows = static_cast<int>(bitmap.rows);
-            if (width > 0 && rows > 0 && width <= 4 * kSpecimenWidth && rows <= 4 * kSpecimenHeight) {
-                state_->mask.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows));
-                for (int y = 0; y < rows; ++y)
-                    std::copy_n(bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch,
-                                width, state_->mask.begin() + static_cast<std::ptrdiff_t>(y) * width);
-                const int x0 = static_cast<int>((pen + 32) / 64) + slot->bitmap_left;
-                const int y0 = line.baseline - slot->bitmap_top;
-                image::maskOver(canvas, {x0, y0, x0 + width, y0 + rows}, kInk,
-                                image::Mask{width, rows, state_->mask}, {0, 0});
-            }
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 &&
+                slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && slot->bitmap.pitch > 0)
+                inkOver(grey, slot->bitmap, static_cast<int>((pen + 32) / 64) + slot->bitmap_left,
+                        line.baseline - slot->bitmap_top);
             pen += advance;
         }
     }
     std::vector<std::uint8_t> png;
-    auto written = image::writePng(
-        canvas,
+    auto written = image::writeGreyPng(
+        {kSpecimenWidth, kSpecimenHeight, grey},
         [&](std::span<const std::uint8_t> piece) {
             png.insert(png.end(), piece.begin(), piece.end());
             return true;
         },
-        state_->png);
+        // libdeflate's fastest level: a specimen comes out some 3 % larger in less than half of
+        // level 6's time, which was a third of a first run's.
+        state_->png, 1);
     if (!written) return std::unexpected(written.error());
     return png;
 }

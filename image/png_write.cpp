@@ -290,10 +290,39 @@ std::vector<std::uint8_t> filteredImageData(const Canvas& canvas) {
     return out;
 }
 
-std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& sink,
-                                          PngWorkspace& workspace, Deflate deflate) {
+namespace {
+
+// The file around the compressed image data: signature, IHDR (bit depth 8, `colourType`,
+// deflate, adaptive filtering, no interlace), the data in IDAT chunks, IEND.
+std::expected<void, std::string> writeChunks(int pictureWidth, int pictureHeight,
+                                             std::uint8_t colourType,
+                                             std::span<const std::uint8_t> data,
+                                             const ByteSink& sink) {
     static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P',  'N',  'G',
                                                                '\r', '\n', 0x1a, '\n'};
+    std::array<std::uint8_t, 13> header{};
+    const auto width = bigEndian(static_cast<std::uint32_t>(pictureWidth));
+    const auto height = bigEndian(static_cast<std::uint32_t>(pictureHeight));
+    std::copy(width.begin(), width.end(), header.begin());
+    std::copy(height.begin(), height.end(), header.begin() + 4);
+    header[8] = 8;
+    header[9] = colourType;
+
+    const auto failed = [] { return std::unexpected(std::string("png: writing failed")); };
+    if (!sink(kSignature) || !writeChunk(sink, "IHDR", header)) return failed();
+    while (!data.empty()) {
+        const std::size_t length = std::min(data.size(), kMaxIdatLength);
+        if (!writeChunk(sink, "IDAT", data.first(length))) return failed();
+        data = data.subspan(length);
+    }
+    if (!writeChunk(sink, "IEND", {})) return failed();
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& sink,
+                                          PngWorkspace& workspace, Deflate deflate) {
     const bool opaque = isOpaque(canvas);
     const std::size_t filteredBytes = filteredLength(canvas, opaque);
     if (workspace.filtered.size() < filteredBytes) workspace.filtered.resize(filteredBytes);
@@ -313,30 +342,36 @@ std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& 
         data = *compressed;
     }
 
-    // Width, height, bit depth 8, RGB or RGBA, deflate, adaptive filtering, no interlace.
-    std::array<std::uint8_t, 13> header{};
-    const auto width = bigEndian(static_cast<std::uint32_t>(canvas.width));
-    const auto height = bigEndian(static_cast<std::uint32_t>(canvas.height));
-    std::copy(width.begin(), width.end(), header.begin());
-    std::copy(height.begin(), height.end(), header.begin() + 4);
-    header[8] = 8;
-    header[9] = opaque ? 2 : 6;
-
-    const auto failed = [] { return std::unexpected(std::string("png: writing failed")); };
-    if (!sink(kSignature) || !writeChunk(sink, "IHDR", header)) return failed();
-    while (!data.empty()) {
-        const std::size_t length = std::min(data.size(), kMaxIdatLength);
-        if (!writeChunk(sink, "IDAT", data.first(length))) return failed();
-        data = data.subspan(length);
-    }
-    if (!writeChunk(sink, "IEND", {})) return failed();
-    return {};
+    return writeChunks(canvas.width, canvas.height, opaque ? 2 : 6, data, sink);
 }
 
 std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& sink,
                                           Deflate deflate) {
     PngWorkspace workspace;
     return writePng(canvas, sink, workspace, deflate);
+}
+
+std::expected<void, std::string> writeGreyPng(const GreyPicture& picture, const ByteSink& sink,
+                                              PngWorkspace& workspace, int level) {
+    const auto width = static_cast<std::size_t>(picture.width);
+    const auto height = static_cast<std::size_t>(picture.height);
+    if (picture.width <= 0 || picture.height <= 0 || picture.pixels.size() != width * height)
+        return std::unexpected(std::string("png: the grey picture's size does not match its pixels"));
+    const std::size_t stride = width + 1;
+    if (workspace.filtered.size() < stride * height) workspace.filtered.resize(stride * height);
+    const auto filtered = std::span(workspace.filtered).first(stride * height);
+    const std::vector<std::uint8_t> blank(width, 0);
+    std::vector<std::uint8_t> spare(width);
+    for (std::size_t y = 0; y < height; ++y) {
+        const auto row = picture.pixels.subspan(y * width, width);
+        const auto previous = y == 0 ? std::span<const std::uint8_t>(blank)
+                                     : picture.pixels.subspan((y - 1) * width, width);
+        const auto out = filtered.subspan(y * stride, stride);
+        out[0] = static_cast<std::uint8_t>(filterRow(row, previous, 1, out.subspan(1), spare));
+    }
+    auto compressed = workspace.deflateRows(filtered, stride, level);
+    if (!compressed) return std::unexpected(compressed.error());
+    return writeChunks(picture.width, picture.height, 0, *compressed, sink);
 }
 
 }  // namespace image

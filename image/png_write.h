@@ -103,6 +103,18 @@ std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& 
 std::expected<void, std::string> writePng(const Canvas& canvas, const ByteSink& sink,
                                           Deflate deflate = nullptr);
 
+// A picture of 8-bit grey values (0 black, 255 white), row after row, `width` bytes a row.
+struct GreyPicture {
+    int width = 0, height = 0;
+    std::span<const std::uint8_t> pixels;
+};
+
+// Writes it as a PNG file of colour type 0 (grey, bit depth 8): a third of an RGB picture's
+// bytes to filter and compress, for pictures without colour. Otherwise as writePng, at
+// compression `level` (0 to 9). Fails when the pixels are not width × height bytes.
+std::expected<void, std::string> writeGreyPng(const GreyPicture& picture, const ByteSink& sink,
+                                              PngWorkspace& workspace, int level);
+
 inline constexpr std::size_t kMaxIdatLength = 32768;
 
 }  // namespace image

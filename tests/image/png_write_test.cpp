@@ -154,6 +154,51 @@ TEST(WritePng, NarrowPicturesOfAnyWidthReadBackExactly) {
     }
 }
 
+// Grey pictures as a specimen is: white, ink of every shade in some rows, then blank rows
+// long enough to be written apart, at each compression level; and a size that does not match.
+TEST(WritePng, GreyPicturesAreColourTypeZeroAndReadBackExactly) {
+    std::mt19937 random(31);
+    for (int width : {1, 7, 480}) {
+        const std::size_t rows = image::minBlankRun(static_cast<std::size_t>(width) + 1) + 40;
+        const int height = static_cast<int>(rows);
+        std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * rows, 255);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(width) * 30; ++i)
+            if (random() % 3 == 0) grey[i] = static_cast<std::uint8_t>(random());
+        grey.back() = 0;
+        for (int level : {1, 6}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", level " + std::to_string(level));
+            image::PngWorkspace workspace;
+            std::vector<std::uint8_t> file;
+            auto written = image::writeGreyPng(
+                {width, height, grey},
+                [&](std::span<const std::uint8_t> bytes) {
+                    file.insert(file.end(), bytes.begin(), bytes.end());
+                    return true;
+                },
+                workspace, level);
+            ASSERT_TRUE(written.has_value()) << written.error();
+            const auto chunks = testsupport::pngChunks(file);
+            ASSERT_FALSE(chunks.empty());
+            EXPECT_EQ(chunks[0].data[8], 8);
+            EXPECT_EQ(chunks[0].data[9], 0);
+
+            png_image img{};
+            img.version = PNG_IMAGE_VERSION;
+            ASSERT_TRUE(png_image_begin_read_from_memory(&img, file.data(), file.size())) << img.message;
+            EXPECT_EQ(img.format, static_cast<png_uint_32>(PNG_FORMAT_GRAY));
+            std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(img));
+            ASSERT_TRUE(png_image_finish_read(&img, nullptr, back.data(), 0, nullptr)) << img.message;
+            EXPECT_EQ(back, grey);
+        }
+    }
+    image::PngWorkspace workspace;
+    const std::vector<std::uint8_t> three(3, 0);
+    auto mismatched = image::writeGreyPng(
+        {2, 2, three}, [](std::span<const std::uint8_t>) { return true; }, workspace, 6);
+    ASSERT_FALSE(mismatched.has_value());
+    EXPECT_EQ(mismatched.error(), "png: the grey picture's size does not match its pixels");
+}
+
 TEST(WritePng, ChunkLayoutIsIhdrIdatsIend) {
     // Noise compresses badly, so the data needs several IDAT chunks.
     Canvas c = image::makeCanvas(900, 900);

@@ -93,8 +93,10 @@ Cache parseCache(std::string_view text) {
         if (f[0] == "F" && f.size() == 7 && facesLeft == 0) {
             FileRecord record;
             std::size_t faces = 0;
+            // The hash is empty for a file that was not hashed.
+            record.hashed = !f[4].empty();
             if (!number(f[2], record.size) || !number(f[3], record.modified) ||
-                !number(f[4], record.hash, 16) || !number(f[5], faces)) {
+                (record.hashed && !number(f[4], record.hash, 16)) || !number(f[5], faces)) {
                 open = nullptr;
                 continue;
             }
@@ -133,7 +135,8 @@ std::string formatCache(const std::vector<FileRecord>& records) {
         appendField(text, record.path);
         appendField(text, std::to_string(record.size));
         appendField(text, std::to_string(record.modified));
-        const char* end = std::to_chars(hash, hash + sizeof hash, record.hash, 16).ptr;
+        const char* end = record.hashed ? std::to_chars(hash, hash + sizeof hash, record.hash, 16).ptr
+                                        : hash;
         appendField(text, std::string_view(hash, static_cast<std::size_t>(end - hash)));
         appendField(text, std::to_string(record.faces.size()));
         appendField(text, record.error);

@@ -7,6 +7,7 @@
 
 #include "catalog/coverage.h"
 #include "image/png_write.h"
+#include "platform/file.h"
 #include "platform/unicode.h"
 
 namespace catalog {
@@ -100,6 +101,42 @@ std::expected<std::vector<std::uint8_t>, std::string> SpecimenDrawer::draw(
     if (FT_New_Memory_Face(state_->library, bytes.data(), static_cast<FT_Long>(bytes.size()),
                            static_cast<FT_Long>(faceIndex), &face) != 0)
         return std::unexpected("FreeType cannot open the face");
+    return drawFace(face, text);
+}
+
+namespace {
+
+// FreeType's reading of an open file: only what it asks for, from where it asks.
+unsigned long readForFreeType(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                              unsigned long count) {
+    const auto& file = *static_cast<const platform::File*>(stream->descriptor.pointer);
+    if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek: 0 when it can be done
+    auto read = platform::readAt(file, offset, std::span(buffer, count));
+    return read ? static_cast<unsigned long>(*read) : 0;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> SpecimenDrawer::draw(
+    const platform::File& file, std::uint64_t size, std::uint32_t faceIndex,
+    const SpecimenText& text) {
+    if (!state_->library) return std::unexpected("FreeType did not start");
+    // FreeType keeps the stream's address until the face is done, within this call.
+    FT_StreamRec stream{};
+    stream.size = static_cast<unsigned long>(size);
+    stream.descriptor.pointer = const_cast<platform::File*>(&file);
+    stream.read = readForFreeType;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &stream;
+    FT_Face face = nullptr;
+    if (FT_Open_Face(state_->library, &args, static_cast<FT_Long>(faceIndex), &face) != 0)
+        return std::unexpected("FreeType cannot open the face");
+    return drawFace(face, text);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> SpecimenDrawer::drawFace(
+    FT_FaceRec_* face, const SpecimenText& text) {
     struct Closer {
         FT_Face face;
         ~Closer() { FT_Done_Face(face); }

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "font/face_facts.h"
+#include "platform/file.h"
+
+struct FT_FaceRec_;
 
 namespace catalog {
 
@@ -41,7 +44,18 @@ class SpecimenDrawer {
                                                                std::uint32_t faceIndex,
                                                                const SpecimenText& text);
 
+    // The same for an open font file of `size` bytes, of which FreeType reads only what it
+    // needs: for a large font some tables and the glyphs drawn, not its megabytes of outlines.
+    std::expected<std::vector<std::uint8_t>, std::string> draw(const platform::File& file,
+                                                               std::uint64_t size,
+                                                               std::uint32_t faceIndex,
+                                                               const SpecimenText& text);
+
   private:
+    // Draws the face opened by either, and closes it.
+    std::expected<std::vector<std::uint8_t>, std::string> drawFace(FT_FaceRec_* face,
+                                                                   const SpecimenText& text);
+
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -29,7 +29,8 @@ struct FileRecord {
     std::string path;      // relative to the catalogued folder, the system's separators
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // the file stamp's own unit
-    std::uint64_t hash = 0;     // XXH3 of the bytes, when they were read
+    std::uint64_t hash = 0;     // XXH3 of the bytes, when `hashed`
+    bool hashed = false;        // only files of a size another file has are hashed
     std::string error;          // why the reader refused the file; then `faces` is empty
     std::vector<FaceRow> faces;
     bool fromCache = false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <thread>
@@ -39,6 +40,10 @@ namespace {
 
 // A font file is read whole; beyond this it is taken for something else.
 constexpr std::size_t kMaxFontFileBytes = std::size_t{1} << 30;
+// Smaller fonts are read whole, in one call; of larger ones only the tables the facts come from
+// are read (found from the first kFirstBytes), and FreeType reads what it draws.
+constexpr std::size_t kReadWholeBytes = 4 * 1024 * 1024;
+constexpr std::size_t kFirstBytes = 64 * 1024;
 // The level-one characters listed per face at most: a face with few hanzi lacks thousands,
 // which the count says as well.
 constexpr std::size_t kLackingListed = 1000;
@@ -93,15 +98,47 @@ std::string hexOf(std::uint64_t value) {
 struct Work {
     const std::string* root = nullptr;
     const std::vector<std::size_t>* todo = nullptr;
+    // Files whose size another file has: only these can be copies, so only these are hashed.
+    const std::vector<bool>* sizeShared = nullptr;
     std::vector<FileRecord>* records = nullptr;
     const std::set<std::string>* specimensThere = nullptr;
     std::string specimenFolder;
     std::atomic<std::size_t> next{0}, done{0};
-    std::function<void()> afterEach;  // on the calling thread only, when it reads alone
+    std::function<void()> afterEach;  // on the calling thread only, after each of its files
 };
 
+// Fills `bytes` with what readFaceFacts reads of the open file of `size` bytes: the whole
+// file, or for a large sfnt font or collection only its directories and the tables the facts
+// come from, the rest of `bytes` left as it was. True when the whole file was read.
+std::expected<bool, std::string> readForFacts(const platform::File& file, std::uint64_t size,
+                                              bool whole, platform::ByteBuffer& bytes) {
+    const auto readWhole = [&]() -> std::expected<bool, std::string> {
+        if (auto read = platform::readWholeFile(file, kMaxFontFileBytes,
+                                                static_cast<std::size_t>(size), bytes);
+            !read)
+            return std::unexpected(read.error().text);
+        return true;
+    };
+    if (whole || size <= kReadWholeBytes || size > kMaxFontFileBytes) return readWhole();
+    bytes.resize(static_cast<std::size_t>(size));
+    const auto readRange = [&](std::uint64_t offset, std::uint64_t length) {
+        auto read = platform::readAt(file, offset,
+                                     std::span(bytes.data() + offset, static_cast<std::size_t>(length)));
+        return read && *read == length;
+    };
+    // A file that is shorter than its size a moment ago is being changed: read it whole.
+    if (!readRange(0, kFirstBytes)) return readWhole();
+    const auto ranges = font::factRanges(std::span(bytes.data(), kFirstBytes), size);
+    if (!ranges) return readWhole();
+    for (const font::FileRange& range : *ranges)
+        if (range.offset + range.length > kFirstBytes && !readRange(range.offset, range.length))
+            return readWhole();
+    return false;
+}
+
 // Reads one font file and draws its specimens: what the run learns of it.
-void readOne(Work& work, FileRecord& record, platform::ByteBuffer& bytes, SpecimenDrawer& drawer) {
+void readOne(Work& work, std::size_t index, platform::ByteBuffer& bytes, SpecimenDrawer& drawer) {
+    FileRecord& record = (*work.records)[index];
     const std::string path = platform::joinPath(*work.root, record.path);
     auto file = platform::openForReading(path);
     if (!file) {
@@ -115,19 +152,30 @@ void readOne(Work& work, FileRecord& record, platform::ByteBuffer& bytes, Specim
     }
     record.size = stamp->size;
     record.modified = stamp->modified;
-    if (auto read = platform::readWholeFile(*file, kMaxFontFileBytes,
-                                            static_cast<std::size_t>(stamp->size), bytes);
-        !read) {
-        record.error = read.error().text;
+    const bool hash = (*work.sizeShared)[index];
+    auto whole = readForFacts(*file, stamp->size, hash, bytes);
+    if (!whole) {
+        record.error = whole.error();
         return;
     }
-    platform::closeFile(*file);
     const std::span<const std::uint8_t> content(bytes.data(), bytes.size());
     // The AVX2 version where it may run: the same hash, twice as fast.
     static const auto xxh3 = journal::xxh3Avx2 != nullptr && platform::avx2Usable()
                                  ? journal::xxh3Avx2
                                  : journal::xxh3Baseline;
-    record.hash = xxh3(content.data(), content.size());
+    // A specimen is named by the content of a file that may have copies, which then share it,
+    // else by the file's path (as both systems write it), and drawn again whenever the file is
+    // read again.
+    std::uint64_t specimenKey;
+    if (hash) {
+        record.hash = xxh3(content.data(), content.size());
+        record.hashed = true;
+        specimenKey = record.hash;
+    } else {
+        std::string portable = record.path;
+        std::replace(portable.begin(), portable.end(), platform::kSeparator, '/');
+        specimenKey = xxh3(reinterpret_cast<const std::uint8_t*>(portable.data()), portable.size());
+    }
     auto facts = font::readFaceFacts(content);
     if (!facts) {
         record.error = facts.error();
@@ -164,12 +212,15 @@ void readOne(Work& work, FileRecord& record, platform::ByteBuffer& bytes, Specim
         row.cjkUnified = coverage.cjkUnified;
         if (coverage.tgh3500 > 0) row.lacking3500 = lackingLevelOne(face.mapped, kLackingListed);
 
-        const std::string name = hexOf(record.hash) + "-" + std::to_string(face.faceIndex) + ".png";
-        if (work.specimensThere->contains(name)) {
+        std::string name = hash ? "" : "p";
+        name.append(hexOf(specimenKey)).append("-").append(std::to_string(face.faceIndex)).append(".png");
+        if (hash && work.specimensThere->contains(name)) {
             row.specimen = name;
         } else {
             const bool hanzi = coverage.tgh3500 > 0 || coverage.big5 > 0;
-            auto png = drawer.draw(content, face.faceIndex, specimenText(face, hanzi));
+            const SpecimenText text = specimenText(face, hanzi);
+            auto png = *whole ? drawer.draw(content, face.faceIndex, text)
+                              : drawer.draw(*file, stamp->size, face.faceIndex, text);
             if (png && writeOutputFile(platform::joinPath(work.specimenFolder, name), *png))
                 row.specimen = name;
         }
@@ -177,15 +228,15 @@ void readOne(Work& work, FileRecord& record, platform::ByteBuffer& bytes, Specim
     }
 }
 
-void workOn(Work& work) {
+void workOn(Work& work, bool callingThread) {
     platform::ByteBuffer bytes;
     SpecimenDrawer drawer;
     for (;;) {
         const std::size_t i = work.next.fetch_add(1);
         if (i >= work.todo->size()) return;
-        readOne(work, (*work.records)[(*work.todo)[i]], bytes, drawer);
+        readOne(work, (*work.todo)[i], bytes, drawer);
         work.done.fetch_add(1);
-        if (work.afterEach) work.afterEach();
+        if (callingThread && work.afterEach) work.afterEach();
     }
 }
 
@@ -202,7 +253,7 @@ void markDuplicates(std::vector<FileRecord>& records) {
     std::vector<bool> duplicate(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         FileRecord& record = records[i];
-        if (!record.error.empty()) continue;
+        if (!record.error.empty() || !record.hashed) continue;
         auto [at, added] = firstOf.try_emplace({record.size, record.hash}, i);
         if (added) continue;
         duplicate[i] = true;
@@ -301,15 +352,29 @@ std::expected<RunOutcome, std::string> runCatalogue(const RunSettings& settings)
         for (platform::DirectoryEntry& entry : *listed)
             specimensThere.insert(std::move(entry.name));
 
+    std::vector<std::optional<platform::FileStamp>> stamps(paths.size());
+    std::map<std::uint64_t, std::size_t> filesOfSize;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (auto stamp = platform::fileStamp(platform::joinPath(root, paths[i]))) {
+            stamps[i] = *stamp;
+            ++filesOfSize[stamp->size];
+        }
+    }
+    std::vector<bool> sizeShared(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        sizeShared[i] = stamps[i] && filesOfSize[stamps[i]->size] > 1;
+
     std::vector<FileRecord> records(paths.size());
     std::vector<std::size_t> todo;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         records[i].path = paths[i];
         const auto known = cache.find(paths[i]);
         if (known != cache.end()) {
-            auto stamp = platform::fileStamp(platform::joinPath(root, paths[i]));
+            const auto& stamp = stamps[i];
+            // A file that now has a size in common with another is hashed, if it was not.
             bool usable = stamp && stamp->size == known->second.size &&
-                          stamp->modified == known->second.modified;
+                          stamp->modified == known->second.modified &&
+                          (known->second.hashed || !sizeShared[i]);
             for (const FaceRow& row : known->second.faces)
                 usable = usable && (row.specimen.empty() || specimensThere.contains(row.specimen));
             if (usable) {
@@ -323,33 +388,26 @@ std::expected<RunOutcome, std::string> runCatalogue(const RunSettings& settings)
     Work work;
     work.root = &root;
     work.todo = &todo;
+    work.sizeShared = &sizeShared;
     work.records = &records;
     work.specimensThere = &specimensThere;
     work.specimenFolder = specimenFolder;
     const unsigned threads =
         static_cast<unsigned>(std::min<std::size_t>(std::max(settings.workers, 1u), std::max<std::size_t>(todo.size(), 1)));
-    std::vector<std::thread> workers;
-    for (unsigned t = 1; t < threads; ++t)
-        workers.emplace_back([&work] { workOn(work); });
-    // Long runs report their progress every two seconds: from the calling thread while the
-    // workers read, or between files where it reads them itself.
+    // Long runs report their progress every two seconds, from the calling thread between the
+    // files it reads itself: it works as one of the readers, so no processor waits.
     auto lastReport = platform::monotonicNow();
-    const auto report = [&] {
+    work.afterEach = [&] {
         const auto now = platform::monotonicNow();
         if (now - lastReport < std::chrono::seconds(2) || !settings.write) return;
         lastReport = now;
         settings.write("已读取 " + std::to_string(work.done.load()) + " / " +
                        std::to_string(todo.size()) + " 个字体文件\n");
     };
-    if (threads <= 1) {
-        work.afterEach = report;
-        workOn(work);
-    } else {
-        while (work.done.load() < todo.size()) {
-            platform::sleepFor(std::chrono::milliseconds(100));
-            report();
-        }
-    }
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t)
+        workers.emplace_back([&work] { workOn(work, false); });
+    workOn(work, true);
     for (std::thread& worker : workers)
         worker.join();
 

@@ -360,6 +360,50 @@ std::expected<std::vector<FaceFacts>, std::string> readFaceFacts(
     return result;
 }
 
+std::optional<std::vector<FileRange>> factRanges(std::span<const std::uint8_t> start,
+                                                 std::uint64_t fileSize) {
+    // Beyond these, reading the whole file costs less than finding its pieces.
+    constexpr std::size_t kMostRanges = 4096;
+    ByteReader reader(start);
+    const auto signature = reader.u32();
+    if (!signature) return std::nullopt;
+    std::vector<std::uint64_t> directories;
+    std::vector<FileRange> ranges;
+    if (*signature == kCollectionTag) {
+        reader.skip(4);  // version
+        const auto fonts = reader.u32();
+        if (!fonts || *fonts > kMostRanges || reader.remaining() / 4 < *fonts) return std::nullopt;
+        for (std::uint32_t i = 0; i < *fonts; ++i)
+            directories.push_back(*reader.u32());
+        ranges.push_back({0, 12 + 4 * std::uint64_t{*fonts}});
+        // Faces may share a directory: each is read once.
+        std::sort(directories.begin(), directories.end());
+        directories.erase(std::unique(directories.begin(), directories.end()), directories.end());
+    } else if (sfntVersion(*signature)) {
+        directories.push_back(0);
+    } else {
+        return std::nullopt;
+    }
+    for (const std::uint64_t at : directories) {
+        if (at >= start.size() || start.size() - at < 12) return std::nullopt;
+        ByteReader directory(start, static_cast<std::size_t>(at));
+        directory.skip(4);  // sfnt version
+        const std::uint16_t count = *directory.u16();
+        directory.skip(6);
+        if (directory.remaining() / 16 < count) return std::nullopt;
+        ranges.push_back({at, 12 + 16 * std::uint64_t{count}});
+        for (std::uint16_t i = 0; i < count; ++i) {
+            const std::uint32_t tagValue = *directory.u32();
+            directory.skip(4);
+            const std::uint64_t offset = *directory.u32();
+            const std::uint64_t length = *directory.u32();
+            if (wanted(tagValue) && offset + length <= fileSize) ranges.push_back({offset, length});
+        }
+        if (ranges.size() > kMostRanges) return std::nullopt;
+    }
+    return ranges;
+}
+
 std::string embeddingInWords(std::optional<std::uint16_t> fsType) {
     if (!fsType) return "";
     // Where a font sets several of the bits, the least restrictive applies.

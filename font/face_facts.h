@@ -20,6 +20,8 @@ struct VariationAxis {
     double minimum = 0;
     double defaultValue = 0;
     double maximum = 0;
+
+    friend bool operator==(const VariationAxis&, const VariationAxis&) = default;
 };
 
 // An inclusive range of code points, first <= last.
@@ -52,6 +54,8 @@ struct FaceFacts {
     // above U+10FFFF. Formats 0, 4, 6, 10, 12 and 13; format 14 is checked and adds no code
     // points. No Unicode subtable: empty, not an error.
     std::vector<CodePointRange> mapped;
+
+    friend bool operator==(const FaceFacts&, const FaceFacts&) = default;
 };
 
 // The faces of a whole font file's bytes, in collection order. A file the reader cannot take
@@ -60,6 +64,22 @@ struct FaceFacts {
 // nothing it declares can make the reader allocate more than a bound of the file's size.
 std::expected<std::vector<FaceFacts>, std::string> readFaceFacts(
     std::span<const std::uint8_t> file);
+
+// A part of a file: `length` bytes from `offset`.
+struct FileRange {
+    std::uint64_t offset = 0, length = 0;
+};
+
+// What readFaceFacts reads of an sfnt font or a collection (TTF, OTF, TTC, OTC) of `fileSize`
+// bytes, found from its first bytes `start`: the header, each face's table directory and the
+// tables the facts come from, so that a large font need not be read whole (fontconfig too reads
+// only those). Given a buffer of `fileSize` bytes holding these ranges, whatever the other bytes
+// are, readFaceFacts gives what it gives for the whole file. Ranges past the file's end are left
+// out (readFaceFacts refuses those tables). nullopt for other formats (WOFF keeps its tables
+// compressed), when a directory lies beyond `start` and when there are more than a few thousand
+// ranges: the whole file is to be read then.
+std::optional<std::vector<FileRange>> factRanges(std::span<const std::uint8_t> start,
+                                                 std::uint64_t fileSize);
 
 // fsType in the words the catalogue shows: "可安装", "受限", "仅预览和打印" or "可编辑"
 // (bits 1, 2, 3 as the OpenType OS/2 table defines them; "可安装" when fsType is 0); "" for

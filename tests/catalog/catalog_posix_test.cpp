@@ -199,6 +199,48 @@ TEST(CatalogProgram, ListsEveryFaceReadOnlyAndReusesWhatItKnows) {
               "DejaVu Serif");
 }
 
+// The hash of each file in the cache, by path ("" for a file not hashed).
+std::map<std::string, std::string> hashesIn(const std::string& cache) {
+    std::map<std::string, std::string> hashes;
+    for (std::size_t start = 0, end; (end = cache.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = cache.substr(start, end - start);
+        if (!line.starts_with("F\t")) continue;
+        std::vector<std::string> fields;
+        for (std::size_t from = 0, tab;; from = tab + 1) {
+            tab = line.find('\t', from);
+            fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+            if (tab == std::string::npos) break;
+        }
+        hashes[fields.at(1)] = fields.at(4);
+    }
+    return hashes;
+}
+
+// Only files of a size another file has can be copies: only these are read whole and hashed.
+// A file that comes to share its size later is hashed then, and its copy found.
+TEST(CatalogProgram, OnlyFilesOfASharedSizeAreHashedAndCopiesAreFound) {
+    Tree tree;
+    const std::string out = tree.root + "/字体目录";
+    ASSERT_EQ(catalogue(tree).exitStatus, 0);
+    const auto first = hashesIn(testsupport::readFile(out + "/catalog-cache.txt"));
+    EXPECT_NE(first.at("DejaVuSans.ttf"), "");
+    EXPECT_EQ(first.at("DejaVuSans.ttf"), first.at("黑体/子目录/副本.TTF"));
+    EXPECT_EQ(first.at("楷体.ttf"), "");
+    EXPECT_EQ(first.at("黑体/WQY.TtC"), "");
+
+    fs::copy_file(tree.root + "/楷体.ttf", tree.root + "/楷体副本.ttf");
+    const auto again = catalogue(tree);
+    ASSERT_EQ(again.exitStatus, 0) << again.err;
+    EXPECT_NE(again.out.find("（其中 4 个文件没有改动，沿用了上次的结果）"), std::string::npos) << again.out;
+    const auto second = hashesIn(testsupport::readFile(out + "/catalog-cache.txt"));
+    EXPECT_NE(second.at("楷体.ttf"), "");
+    EXPECT_EQ(second.at("楷体.ttf"), second.at("楷体副本.ttf"));
+    const auto rows = rowsOf(testsupport::readFile(out + "/fonts.csv"));
+    EXPECT_EQ(rows.at("楷体副本.ttf#0").at("duplicate_of"), "楷体.ttf");
+    EXPECT_EQ(rows.at("楷体.ttf#0").at("duplicate_of"), "");
+    EXPECT_EQ(rows.at("楷体副本.ttf#0").at("tgh8105"), "8105");
+}
+
 TEST(CatalogProgram, OutputFolderElsewhereAndNeverCatalogued) {
     Tree tree;
     // A font inside the default output folder is the catalogue's, not the collection's.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/png_read.h"
+#include "platform/file.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -73,6 +74,14 @@ TEST(FaceSample, DrawsBothLinesInInkOnWhiteAsAGreyPicture) {
         for (int x = 0; x < 8; ++x)
             ASSERT_EQ(picture->samples[static_cast<std::size_t>(y * picture->width + x)], 255)
                 << x << "," << y;
+
+    // FreeType reading the file itself, only what it needs, draws the same picture.
+    const std::string path = kFonts + "wqy/wqy-zenhei.ttc";
+    auto file = platform::openForReading(path);
+    ASSERT_TRUE(file.has_value());
+    auto fromFile = drawer.draw(*file, bytes.size(), 1, {"文泉驿等宽正黑", "天地玄黄 Aa"});
+    ASSERT_TRUE(fromFile.has_value()) << fromFile.error();
+    EXPECT_TRUE(*fromFile == *png);
 
     // Characters the face does not map are left out: here all of them.
     auto blank = drawer.draw(bytesOf(kFonts + "dejavu/DejaVuSans.ttf"), 0, {"文泉驿", "天地"});

@@ -161,7 +161,10 @@ def main():
             wait_for(driver, lambda d: d.find_element(By.ID, "heading").text == "共 20000 个字体", 60)
             opened = time.monotonic() - start
             timing = driver.execute_script(
-                "const t = performance.timing; return [t.domContentLoadedEventEnd - t.navigationStart, t.loadEventEnd - t.navigationStart];")
+                "const t = performance.timing;"
+                "const paint = performance.getEntriesByName('first-contentful-paint')[0];"
+                "return [t.domContentLoadedEventEnd - t.navigationStart, t.loadEventEnd - t.navigationStart,"
+                " paint ? Math.round(paint.startTime) : -1];")
             check(entries_drawn(driver) < 200, "only the visible entries are drawn at 20,000 faces (%d)" % entries_drawn(driver))
             start = time.monotonic()
             type_search(driver, "face 1234")
@@ -187,9 +190,11 @@ def main():
             sorted_ = time.monotonic() - start
             errors = console_errors(driver)
             check(not errors, "no errors in the console at 20,000 faces: " + json.dumps(errors[:3], ensure_ascii=False))
-            print("20,000 faces: page %.1f MB; opened (heading shown) in %.2f s; DOMContentLoaded %d ms, load %d ms; "
+            print("20,000 faces: page %.1f MB; opened (heading shown, from the driver's request) in %.2f s; "
+                  "DOMContentLoaded %d ms, load %d ms, first paint %d ms after the navigation began; "
                   "search %.2f s; filter %.2f s; scroll to the end %.2f s; sort by size %.2f s"
-                  % (os.path.getsize(big_page) / 1e6, opened, timing[0], timing[1], searched, filtered, scrolled, sorted_))
+                  % (os.path.getsize(big_page) / 1e6, opened, timing[0], timing[1], timing[2], searched,
+                     filtered, scrolled, sorted_))
         finally:
             driver.quit()
     finally:

@@ -144,6 +144,34 @@ TEST(FaceFactsOfRealFonts, EqualWhatFontToolsReads) {
     }
 }
 
+// What the catalogue reads of a large font: its directories and the facts' tables, found from
+// its first 64 KiB; the other bytes here garbage.
+TEST(FaceFactsOfRealFonts, TheFactRangesAloneGiveTheSameFacts) {
+    for (const std::string path : {"/usr/share/fonts/truetype/lxgw-wenkai/LXGWWenKai-Regular.ttf",
+                                   "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+                                   "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf"}) {
+        SCOPED_TRACE(path);
+        const std::string text = testsupport::readFile(path);
+        const std::vector<std::uint8_t> file(text.begin(), text.end());
+        const auto ranges = font::factRanges(
+            std::span(file).first(std::min<std::size_t>(file.size(), 64 * 1024)), file.size());
+        ASSERT_TRUE(ranges.has_value());
+        std::vector<std::uint8_t> sparse(file.size(), 0xA5);
+        std::uint64_t covered = 0;
+        for (const font::FileRange& range : *ranges) {
+            ASSERT_LE(range.offset + range.length, file.size());
+            std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(range.offset), range.length,
+                        sparse.begin() + static_cast<std::ptrdiff_t>(range.offset));
+            covered += range.length;
+        }
+        EXPECT_LT(covered, file.size() / 2);
+        const auto whole = font::readFaceFacts(file);
+        const auto fromRanges = font::readFaceFacts(sparse);
+        ASSERT_TRUE(whole && fromRanges);
+        EXPECT_TRUE(*fromRanges == *whole);
+    }
+}
+
 // The made variable font's axes, stated here too, so that a fault shared with the oracle's
 // reading of Fixed numbers still shows.
 TEST(FaceFactsOfRealFonts, ReadTheAxesOfAVariableFont) {

@@ -370,6 +370,77 @@ TEST(ReadFaceFacts, ReadsEveryContainerAndNamesItsFormat) {
     }
 }
 
+// A buffer as long as `file` holding only `ranges` of it, the other bytes garbage: what the
+// catalogue reads of a large font.
+Bytes onlyTheRanges(const Bytes& file, const std::vector<font::FileRange>& ranges) {
+    Bytes sparse(file.size(), 0xA5);
+    for (const font::FileRange& range : ranges) {
+        EXPECT_LE(range.offset + range.length, file.size());
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(range.offset), range.length,
+                    sparse.begin() + static_cast<std::ptrdiff_t>(range.offset));
+    }
+    return sparse;
+}
+
+TEST(FactRanges, TheRangesAloneGiveTheWholeFilesFactsOrItsError) {
+    const auto face = [](const std::string& family, bool cff) {
+        std::vector<Table> tables = {
+            {"head", testsupport::minimalHead()},
+            {"glyf", Bytes(3000, 0x5A)},  // never read: left out of the ranges
+            {"name", testsupport::nameTable({{3, 1, 1033, 1, testsupport::utf16be(family)}})},
+            {"OS/2", Bytes(78, 0)},
+            {"cmap", cmapTable({{3, 1, format4({{0x41, 0x5A, 0xFFC0, 0}, {0xFFFF, 0xFFFF, 1, 0}})}})}};
+        if (cff) tables.push_back({"CFF ", Bytes(8, 0)});
+        return tables;
+    };
+    Bytes pastTheEnd = testsupport::sfnt(face("F0", false));
+    pastTheEnd.resize(pastTheEnd.size() - 10);  // the last table now ends past the file
+    const Bytes manyFaces = testsupport::collection({face("F0", false)});
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    const std::vector<Case> cases = {
+        {"TrueType", testsupport::sfnt(face("F0", false))},
+        {"CFF", testsupport::sfnt(face("F0", true), 0x4F54544F)},
+        {"collection 1.0", testsupport::collection({face("F0", false), face("F1", true)})},
+        {"collection 2.0", testsupport::collection({face("F0", true), face("F1", false)}, 0x00020000)},
+        {"a table past the end", pastTheEnd},
+        {"faces on one directory", facesOnOneDirectory(manyFaces, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto ranges = font::factRanges(c.file, c.file.size());
+        ASSERT_TRUE(ranges.has_value());
+        std::uint64_t covered = 0;
+        for (const font::FileRange& range : *ranges) covered += range.length;
+        EXPECT_LT(covered, c.file.size() - 2000);  // the outlines are not among them
+        const auto whole = facts(c.file);
+        const auto fromRanges = facts(onlyTheRanges(c.file, *ranges));
+        ASSERT_EQ(fromRanges.has_value(), whole.has_value());
+        if (whole)
+            EXPECT_TRUE(*fromRanges == *whole);
+        else
+            EXPECT_EQ(fromRanges.error(), whole.error());
+    }
+
+    // What is read whole: other formats, and a directory beyond the bytes at hand.
+    const Bytes ttf = testsupport::sfnt(face("F0", false));
+    const std::vector<Case> whole = {
+        {"WOFF 1.0", testsupport::woff(face("F0", false))},
+        {"WOFF 2.0", testsupport::woff2(face("F0", false))},
+        {"not a font", Bytes(100, 0x20)},
+        {"empty", Bytes{}},
+        {"a directory cut", Bytes(ttf.begin(), ttf.begin() + 40)},
+    };
+    for (const Case& c : whole) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(font::factRanges(c.file, ttf.size()).has_value());
+    }
+    // A collection of more faces than are worth finding one by one.
+    EXPECT_FALSE(font::factRanges(facesOnOneDirectory(manyFaces, 5000), 1u << 20).has_value());
+}
+
 TEST(ReadFaceFacts, ReadsAWoff2CollectionFaceByFace) {
     const std::vector<Table> tables = {
         {"head", testsupport::minimalHead()},

@@ -62,20 +62,7 @@ struct Work {
     std::vector<std::string> environment(const std::vector<std::string>& more = {}) const {
         std::vector<std::string> env = testsupport::programEnvironment(work / "bin");
         env.push_back("XDG_STATE_HOME=" + (work / "state"));
-        env.insert(env.end(), more.begin(), more.end());
-        // A preloaded hook comes before a sanitized program's own runtime, which then has to be
-        // told that this is meant.
-        const auto preloads = [](const std::string& e) { return e.starts_with("LD_PRELOAD="); };
-        if (std::any_of(env.begin(), env.end(), preloads)) {
-            const auto asan = std::find_if(env.begin(), env.end(), [](const std::string& e) {
-                return e.starts_with("ASAN_OPTIONS=");
-            });
-            if (asan == env.end())
-                env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-            else
-                asan->append(":verify_asan_link_order=0");
-        }
-        return env;
+        return testsupport::withSettings(std::move(env), more);
     }
 
     testsupport::ProgramRun typorin(const std::string& folder, const std::string& in = "",

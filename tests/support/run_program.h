@@ -15,6 +15,12 @@ namespace testsupport {
 // locale, and the sanitizers' options where the tests run under them.
 std::vector<std::string> programEnvironment(const std::string& path);
 
+// `env` with `settings` ("NAME=value") put in: a variable already there gets the new value
+// after its own, joined by ':' (as the sanitizers' options and LD_PRELOAD take several). When
+// a library is preloaded, AddressSanitizer is told that one before its runtime is meant.
+std::vector<std::string> withSettings(std::vector<std::string> env,
+                                      const std::vector<std::string>& settings);
+
 struct ProgramRun {
     int exitStatus = -1;  // -1 when the program did not exit normally or was stopped
     std::string out;

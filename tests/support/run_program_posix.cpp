@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -17,6 +18,24 @@ std::vector<std::string> programEnvironment(const std::string& path) {
     std::vector<std::string> env = {"PATH=" + path, "HOME=/tmp", "LANG=C.UTF-8"};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    }
+    return env;
+}
+
+std::vector<std::string> withSettings(std::vector<std::string> env,
+                                      const std::vector<std::string>& settings) {
+    std::vector<std::string> all = settings;
+    const auto preloads = [](const std::string& e) { return e.starts_with("LD_PRELOAD="); };
+    if (std::any_of(all.begin(), all.end(), preloads))
+        all.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    for (const std::string& setting : all) {
+        const std::string name = setting.substr(0, setting.find('=') + 1);
+        const auto it = std::find_if(env.begin(), env.end(),
+                                     [&](const std::string& e) { return e.starts_with(name); });
+        if (it == env.end())
+            env.push_back(setting);
+        else
+            it->append(":").append(setting, name.size());
     }
     return env;
 }

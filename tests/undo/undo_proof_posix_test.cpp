@@ -246,16 +246,9 @@ TEST(UndoJournal, AnUndoKilledOnTheWayIsListedAsPartlyUndoneWithWhatIsLeft) {
     batch.end();
     batch.save();
     batch.undo({});  // the list gives the batch its number: undo's writes are then its own
-    std::vector<std::string> env = batch.environment();
-    env.push_back("LD_PRELOAD=" + std::string(TYPORIN_KILL_HOOK));
-    env.push_back("TYPORIN_TEST_KILL_AFTER_JOURNAL_WRITE=2");
-    const auto asan = std::find_if(env.begin(), env.end(), [](const std::string& e) {
-        return e.starts_with("ASAN_OPTIONS=");
-    });
-    if (asan == env.end())
-        env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-    else
-        asan->append(":verify_asan_link_order=0");
+    const std::vector<std::string> env = testsupport::withSettings(
+        batch.environment(), {"LD_PRELOAD=" + std::string(TYPORIN_KILL_HOOK),
+                              "TYPORIN_TEST_KILL_AFTER_JOURNAL_WRITE=2"});
     const auto killed =
         testsupport::runProgram({TYPORIN_UNDO_BINARY, "1"}, "", env, batch.work.path);
     EXPECT_EQ(killed.exitStatus, -1) << killed.out << killed.err;

@@ -67,17 +67,7 @@ struct Tree {
     std::vector<std::string> environment(const std::vector<std::string>& more = {}) const {
         std::vector<std::string> env = testsupport::programEnvironment(work / "bin");
         env.push_back("XDG_STATE_HOME=" + (work / "state"));
-        for (const std::string& setting : more) {
-            // A sanitizer's options already set get the new ones after theirs.
-            const std::string name = setting.substr(0, setting.find('=') + 1);
-            auto it = std::find_if(env.begin(), env.end(),
-                                   [&](const std::string& e) { return e.starts_with(name); });
-            if (it == env.end())
-                env.push_back(setting);
-            else
-                it->append(":").append(setting, name.size());
-        }
-        return env;
+        return testsupport::withSettings(std::move(env), more);
     }
 
     testsupport::ProgramRun typorin(const std::vector<std::string>& more = {}) const {
@@ -151,8 +141,7 @@ TEST(UndoRoundTrip, EveryRenameAndNewPreviewIsUndoneAfterABatchKilledBetweenAnyT
             const auto before = snapshot(tree.fonts);
             const auto killed = tree.typorin(
                 {"LD_PRELOAD=" + std::string(TYPORIN_KILL_HOOK),
-                 "TYPORIN_TEST_KILL_" + std::string(when) + "_JOURNAL_WRITE=" + std::to_string(at),
-                 "ASAN_OPTIONS=verify_asan_link_order=0"});
+                 "TYPORIN_TEST_KILL_" + std::string(when) + "_JOURNAL_WRITE=" + std::to_string(at)});
             EXPECT_EQ(killed.exitStatus, -1) << killed.out;
             const auto undone = tree.undo();
             EXPECT_EQ(undone.exitStatus, 0) << undone.out << undone.err;
@@ -192,8 +181,7 @@ TEST(UndoRoundTrip, APictureAtTheNameOfAPreviewNeverWrittenWholeIsLeft) {
         const Tree tree(placed);
         const auto killed = tree.typorin({"LD_PRELOAD=" + std::string(TYPORIN_KILL_HOOK),
                                           "TYPORIN_TEST_KILL_AFTER_JOURNAL_WRITE=" +
-                                              std::to_string(write),
-                                          "ASAN_OPTIONS=verify_asan_link_order=0"});
+                                              std::to_string(write)});
         EXPECT_EQ(killed.exitStatus, -1) << killed.out;
         std::string folder = tree.fonts;
         std::vector<std::string> args{"1"};

@@ -171,6 +171,9 @@
     const frag = document.createDocumentFragment();
     if (view === 'grid') {
       const cols = columns();
+      // The width left over is shared out between the columns, so that the grid fills the
+      // window instead of leaving a strip on its right.
+      const step = cols > 1 ? Math.max(CARD_W, (viewport.clientWidth - 16 - (CARD_W - 8)) / (cols - 1)) : CARD_W;
       const firstRow = Math.max(0, Math.floor(top / CARD_H) - 1);
       const lastRow = Math.ceil((top + height) / CARD_H) + 1;
       for (let r = firstRow; r <= lastRow; r++) {
@@ -178,7 +181,7 @@
           const i = r * cols + c;
           if (i >= list.length) break;
           const node = card(list[i]);
-          node.style.left = (8 + c * CARD_W) + 'px';
+          node.style.left = Math.round(8 + c * step) + 'px';
           node.style.top = (8 + r * CARD_H) + 'px';
           node.dataset.i = i;
           frag.appendChild(node);

@@ -166,6 +166,14 @@ def main():
                 "return [t.domContentLoadedEventEnd - t.navigationStart, t.loadEventEnd - t.navigationStart,"
                 " paint ? Math.round(paint.startTime) : -1];")
             check(entries_drawn(driver) < 200, "only the visible entries are drawn at 20,000 faces (%d)" % entries_drawn(driver))
+            # The grid fills the window's width: the right edge of its last column lies within
+            # the page's margin of the viewport's.
+            gap = driver.execute_script(
+                "const viewport = document.getElementById('viewport');"
+                "const right = viewport.getBoundingClientRect().left + viewport.clientWidth;"
+                "const cards = Array.from(document.querySelectorAll('#items .card'));"
+                "return right - Math.max(...cards.map(c => c.getBoundingClientRect().right));")
+            check(0 <= gap <= 12, "the grid fills the window's width (%.0f px left on its right)" % gap)
             start = time.monotonic()
             type_search(driver, "face 1234")
             wait_for(driver, lambda d: shown(d) != "显示 20000 项", 60)

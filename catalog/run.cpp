@@ -38,7 +38,7 @@ namespace catalog {
 
 namespace {
 
-// A font file is read whole; beyond this it is taken for something else.
+// A larger "font file" is taken for something else.
 constexpr std::size_t kMaxFontFileBytes = std::size_t{1} << 30;
 // Smaller fonts are read whole, in one call; of larger ones only the tables the facts come from
 // are read (found from the first kFirstBytes), and FreeType reads what it draws.

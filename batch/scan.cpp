@@ -1,9 +1,6 @@
 #include "batch/scan.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <memory>
-#include <optional>
 #include <utility>
 
 #include "journal/journal.h"
@@ -16,38 +13,9 @@
 #include "platform/path.h"
 #include "platform/processors.h"
 #include "platform/start_folder.h"
+#include "platform/tree_walk.h"
 
 namespace batch {
-
-namespace {
-
-// One directory being walked: its path, its entries sorted by name and the next to examine.
-struct Level {
-    std::string path;
-    std::vector<platform::DirectoryEntry> entries;
-    std::size_t next = 0;
-};
-
-// A directory that cannot be listed is skipped with all it holds.
-std::optional<Level> openLevel(std::string path) {
-    auto entries = platform::listDirectory(path);
-    if (!entries) return std::nullopt;
-    // std::string compares as unsigned char: UTF-8 byte order, which is code point order.
-    std::sort(entries->begin(), entries->end(),
-              [](const auto& a, const auto& b) { return a.name < b.name; });
-    return Level{std::move(path), std::move(*entries), 0};
-}
-
-// What an entry is, without following a link; nullopt when it cannot be examined.
-std::optional<platform::FileKind> examine(const platform::DirectoryEntry& entry,
-                                          const std::string& path) {
-    if (entry.kind) return entry.kind;
-    auto kind = platform::fileKind(path, platform::Links::DontFollow);
-    if (!kind) return std::nullopt;
-    return *kind;
-}
-
-}  // namespace
 
 std::vector<std::string> collectFontPaths(const std::string& dir) {
     return walkFonts(dir, platform::installedFontFolders()).fonts;
@@ -70,32 +38,15 @@ Walk walkFonts(const std::string& dir, std::span<const std::string> installedFol
         return walk;
     }
 
-    // An explicit stack rather than recursion, so that no depth of tree can exhaust the call
-    // stack.
-    std::vector<Level> stack;
-    if (auto start = openLevel(dir)) stack.push_back(std::move(*start));
-    while (!stack.empty()) {
-        Level& level = stack.back();
-        if (level.next == level.entries.size()) {
-            stack.pop_back();
-            continue;
+    platform::walkTree(dir, [&](const platform::TreeEntry& entry) {
+        if (entry.kind == platform::FileKind::Directory) {
+            if (!isOneOf(entry.path, installed)) return true;
+            walk.leftOut.push_back(entry.path);
+        } else if (hasFontExtension(entry.path)) {
+            paths.push_back(entry.path);
         }
-        const platform::DirectoryEntry& entry = level.entries[level.next++];
-        std::string path = platform::joinPath(level.path, entry.name);
-        auto kind = examine(entry, path);
-        if (!kind) continue;  // vanished since the listing, or not ours to examine
-        // The recycle bin and its like: a deleted font renamed there could not be restored.
-        if (entry.protectedSystemFolder) continue;
-        if (*kind == platform::FileKind::Directory) {
-            if (isOneOf(path, installed)) {
-                walk.leftOut.push_back(std::move(path));
-                continue;
-            }
-            if (auto sub = openLevel(std::move(path))) stack.push_back(std::move(*sub));
-        } else if (hasFontExtension(path)) {
-            paths.push_back(std::move(path));
-        }
-    }
+        return false;
+    });
     return walk;
 }
 

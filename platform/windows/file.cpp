@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "platform/windows/open_shared.h"
 #include "platform/windows/reparse_rule.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide.h"
@@ -28,7 +29,10 @@ bool isDiskFile(const File& file) {
     return GetFileType(nativeOf(file)) == FILE_TYPE_DISK;
 }
 
-std::expected<File, Error> open(const std::string& path, DWORD access, DWORD disposition) {
+}  // namespace
+
+std::expected<File, Error> openShared(const std::string& path, unsigned long access,
+                                      unsigned long disposition) {
     const std::wstring name = systemPath(path);
     HANDLE handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -36,8 +40,6 @@ std::expected<File, Error> open(const std::string& path, DWORD access, DWORD dis
         return std::unexpected(systemError("open " + path, GetLastError()));
     return File(reinterpret_cast<std::intptr_t>(handle), path);
 }
-
-}  // namespace
 
 File::File(File&& other) noexcept
     : handle(std::exchange(other.handle, -1)), path(std::move(other.path)) {}
@@ -56,7 +58,7 @@ File::~File() {
 }
 
 std::expected<File, Error> openForReading(const std::string& path) {
-    return open(path, GENERIC_READ, OPEN_EXISTING);
+    return openShared(path, GENERIC_READ, OPEN_EXISTING);
 }
 
 std::expected<File, Error> createOrEmpty(const std::string& path) {

@@ -5,19 +5,14 @@
 #endif
 #include <windows.h>
 
+#include "platform/windows/open_shared.h"
 #include "platform/windows/system_error.h"
-#include "platform/windows/wide.h"
 
 namespace platform {
 
 std::expected<File, Error> openForLocking(const std::string& path) {
     // LockFileEx asks for read or write access; others may still do everything meanwhile.
-    HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return std::unexpected(systemError("open " + path, GetLastError()));
-    return File(reinterpret_cast<std::intptr_t>(handle), path);
+    return openShared(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
 }
 
 std::expected<bool, Error> tryLock(const File& file, LockSlot slot) {

@@ -18,11 +18,8 @@ namespace {
 
 using testsupport::pathExists;
 using testsupport::readFile;
+using undotest::has;
 using undotest::PlayedBatch;
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -35,12 +32,8 @@ TEST(UndoRetry, ARunThatLeftSomethingIsTakenUpByTheNextAndNothingIsDoneTwice) {
     PlayedBatch batch;
     const std::string a = batch.font("a.ttf", "regular"), b = batch.font("b.ttf", "bold");
     const std::string dawn = batch.fonts + "/Dawn.ttf", dusk = batch.fonts + "/Dusk.ttf";
-    batch.rename(a, dawn);
-    batch.fontRead(dawn);
-    batch.preview(dawn + ".jpg");
-    batch.rename(b, dusk);
-    batch.fontRead(dusk);
-    batch.preview(dusk + ".jpg");
+    batch.renameWithPreview(a, dawn);
+    batch.renameWithPreview(b, dusk);
     batch.end();
     batch.save();
     testsupport::writeFile(a, "someone else's");  // the old name taken
@@ -99,11 +92,7 @@ TEST(UndoRetry, AJournalAnEarlierVersionMarkedUndoneIsCheckedAgainOnTheDisk) {
 TEST(UndoRetry, AReplacedPreviewIsSaidOnceAndDoesNotKeepTheBatchOpen) {
     PlayedBatch batch;
     const std::string picture = batch.fonts + "/a.ttf.jpg";
-    testsupport::writeFile(picture, "the user's own picture");
-    batch.record(journal::PreviewOpened{picture, true, PlayedBatch::contentOf("the user's own picture")});
-    testsupport::writeFile(picture, "the batch's picture");
-    batch.record(journal::PreviewWritten{picture, undotest::markOf(picture),
-                                         PlayedBatch::contentOf("the batch's picture")});
+    batch.replacePreview(picture, "the user's own picture", "the batch's picture");
     batch.end();
     batch.save();
     const auto first = batch.undo();

@@ -15,6 +15,10 @@
 
 namespace undotest {
 
+inline bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 inline journal::FileMark markOf(const std::string& path) {
     auto stamp = platform::fileStamp(path);
     return stamp ? journal::markOf(*stamp) : journal::FileMark{};
@@ -51,6 +55,23 @@ struct PlayedBatch {
         record(journal::PreviewOpened{path, testsupport::pathExists(path)});
         testsupport::writeFile(path, picture);
         record(journal::PreviewWritten{path, markOf(path)});
+    }
+
+    // A font renamed, read for its preview and previewed, as a batch does each.
+    void renameWithPreview(const std::string& from, const std::string& to) {
+        rename(from, to);
+        fontRead(to);
+        preview(to + ".jpg");
+    }
+
+    // A preview written over the file at `path` that held `before`, both recorded with their
+    // content.
+    void replacePreview(const std::string& path, const std::string& before,
+                        const std::string& after) {
+        testsupport::writeFile(path, before);
+        record(journal::PreviewOpened{path, true, contentOf(before)});
+        testsupport::writeFile(path, after);
+        record(journal::PreviewWritten{path, markOf(path), contentOf(after)});
     }
 
     // The font at `path` read whole by its preview, with the hash this version takes (XXH3) or

@@ -16,11 +16,8 @@ namespace {
 
 using testsupport::pathExists;
 using testsupport::readFile;
+using undotest::has;
 using undotest::PlayedBatch;
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 TEST(UndoProgram, PutsEveryFontBackAndRemovesThePreviewsItMade) {
     PlayedBatch batch;

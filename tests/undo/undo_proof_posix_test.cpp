@@ -19,11 +19,8 @@ namespace {
 
 using testsupport::pathExists;
 using testsupport::readFile;
+using undotest::has;
 using undotest::PlayedBatch;
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 const std::string kJournal = "20261216-090507-100-1.journal";
 
@@ -86,11 +83,7 @@ TEST(UndoProof, AnEmptyFileThatABatchReplacedIsNoLoss) {
     // A killed batch left an empty preview; the next batch replaced it with its picture.
     PlayedBatch batch;
     const std::string picture = batch.fonts + "/Dawn.ttf.jpg";
-    testsupport::writeFile(picture, "");
-    batch.record(journal::PreviewOpened{picture, true, PlayedBatch::contentOf("")});
-    testsupport::writeFile(picture, "the batch's picture");
-    batch.record(journal::PreviewWritten{picture, undotest::markOf(picture),
-                                         PlayedBatch::contentOf("the batch's picture")});
+    batch.replacePreview(picture, "", "the batch's picture");
     batch.end();
     batch.save();
     const auto run = batch.undo();
@@ -123,12 +116,8 @@ TEST(UndoFolder, AFolderThatDoesNotHoldTheBatchIsRefusedAndLeavesItUndoableWhere
         std::filesystem::copy(batch.fonts, batch.work / "backup",
                               std::filesystem::copy_options::recursive);
         const std::string dawn = batch.fonts + "/Dawn.ttf", dusk = batch.fonts + "/sub/Dusk.ttf";
-        batch.rename(a, dawn);
-        batch.fontRead(dawn);
-        batch.preview(dawn + ".jpg");
-        batch.rename(b, dusk);
-        batch.fontRead(dusk);
-        batch.preview(dusk + ".jpg");
+        batch.renameWithPreview(a, dawn);
+        batch.renameWithPreview(b, dusk);
         batch.end();
         batch.save();
         batch.undo({});  // the list gives the batch its number
@@ -181,12 +170,8 @@ TEST(UndoAtOnce, AStepAnotherUndoTookMeanwhileIsNoFailure) {
     PlayedBatch batch;
     const std::string a = batch.font("a.ttf", "regular"), b = batch.font("b.ttf", "bold");
     const std::string dawn = batch.fonts + "/Dawn.ttf", dusk = batch.fonts + "/Dusk.ttf";
-    batch.rename(a, dawn);
-    batch.fontRead(dawn);
-    batch.preview(dawn + ".jpg");
-    batch.rename(b, dusk);
-    batch.fontRead(dusk);
-    batch.preview(dusk + ".jpg");
+    batch.renameWithPreview(a, dawn);
+    batch.renameWithPreview(b, dusk);
     batch.end();
     batch.save();
     auto read = undo::readJournalFile(batch.journalFolder + "/" + kJournal);

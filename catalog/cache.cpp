@@ -7,7 +7,6 @@ namespace catalog {
 
 namespace {
 
-constexpr std::string_view kHeader = "typorin-catalog cache 1\n";
 
 void appendField(std::string& line, std::string_view field) {
     line += '\t';
@@ -80,8 +79,8 @@ bool rowOf(const std::vector<std::string>& f, FaceRow& row) {
 
 Cache parseCache(std::string_view text) {
     Cache cache;
-    if (!text.starts_with(kHeader)) return cache;
-    text.remove_prefix(kHeader.size());
+    if (!text.starts_with(kCacheHeader)) return cache;
+    text.remove_prefix(kCacheHeader.size());
     FileRecord* open = nullptr;
     std::size_t facesLeft = 0;
     std::string openPath;
@@ -128,7 +127,7 @@ Cache parseCache(std::string_view text) {
 }
 
 std::string formatCache(const std::vector<FileRecord>& records) {
-    std::string text(kHeader);
+    std::string text(kCacheHeader);
     char hash[17];
     for (const FileRecord& record : records) {
         text += 'F';

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "catalog/record.h"
 
@@ -12,6 +13,8 @@ namespace catalog {
 using Cache = std::map<std::string, FileRecord>;
 
 inline constexpr std::string_view kCacheName = "catalog-cache.txt";
+// The cache's first line.
+inline constexpr std::string_view kCacheHeader = "typorin-catalog cache 1\n";
 
 // The cache in `text`; whatever does not read back whole (another version, a cut line) is left
 // out, so a damaged cache only costs a slower run.

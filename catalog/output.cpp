@@ -105,10 +105,7 @@ std::string isoTimeOf(std::int64_t unixSeconds) {
 }
 
 std::string formatCsv(const std::vector<FileRecord>& records) {
-    std::string csv =
-        "\xEF\xBB\xBFpath,face,format,family_zh_cn,family_zh_tw,family_ja,family_ko,family_en,"
-        "full_name,postscript_name,style,version,manufacturer,vendor,embedding,glyphs,gb2312,"
-        "tgh8105,tgh3500,big5,cjk_unified,size,modified,duplicate_of,same_family_as,error\r\n";
+    std::string csv(kCsvHeader);
     for (const FileRecord& record : records) {
         const std::string modified = isoTimeOf(platform::unixSecondsOf(record.modified));
         if (!record.error.empty() || record.faces.empty()) {

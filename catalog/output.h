@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/record.h"
@@ -11,6 +12,12 @@ namespace catalog {
 // face and one per broken file, fields quoted where they need it (RFC 4180). A text field that
 // a spreadsheet would take for a formula (=, +, -, @ first) gets an apostrophe in front.
 std::string formatCsv(const std::vector<FileRecord>& records);
+
+// fonts.csv's first line, byte order mark included.
+inline constexpr std::string_view kCsvHeader =
+    "\xEF\xBB\xBFpath,face,format,family_zh_cn,family_zh_tw,family_ja,family_ko,family_en,"
+    "full_name,postscript_name,style,version,manufacturer,vendor,embedding,glyphs,gb2312,"
+    "tgh8105,tgh3500,big5,cjk_unified,size,modified,duplicate_of,same_family_as,error\r\n";
 
 // Where the page finds what lies outside the output folder.
 struct PageLinks {

@@ -17,6 +17,7 @@
 #include "catalog/cache.h"
 #include "catalog/coverage.h"
 #include "catalog/output.h"
+#include "catalog/page_files.h"
 #include "catalog/record.h"
 #include "catalog/face_sample.h"
 #include "catalog/walk.h"
@@ -56,11 +57,45 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 }
 
 // Writes a file of the output folder whole, never through a link that stands at its name.
+// How each file the catalogue writes begins: a file found at one of its names is overwritten
+// only when it begins so, never a file of the user's that happens to have the name.
+std::string_view ownStart(std::string_view name) {
+    if (name == "fonts.csv") return kCsvHeader;
+    if (name == kCacheName) return kCacheHeader;
+    if (name == "index.html") {
+        const std::string_view page = pageFile("index.html");
+        return page.substr(0, page.find("/*STYLE*/"));
+    }
+    // A specimen: a PNG of 480 × 128 pixels, 8 bits a sample.
+    static_assert(kSpecimenWidth == 0x1E0 && kSpecimenHeight == 0x80);
+    static constexpr char kSpecimen[] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n',
+                                         0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                         0, 0, 1, '\xE0', 0, 0, 0, '\x80', 8};
+    return {kSpecimen, sizeof kSpecimen};
+}
+
+// Whether the file at `path`, if there is one, is the catalogue's own, by its first bytes.
+std::expected<void, std::string> mayOverwrite(const std::string& path) {
+    auto kind = platform::fileKind(path, platform::Links::DontFollow);
+    if (!kind) return {};  // nothing there
+    if (*kind == platform::FileKind::Other) {
+        const std::string_view start = ownStart(platform::lastElement(path));
+        std::string found(start.size(), '\0');
+        auto file = platform::openForReading(path);
+        auto read = file ? platform::readAt(*file, 0, std::span(reinterpret_cast<std::uint8_t*>(found.data()),
+                                                                found.size()))
+                         : std::unexpected(file.error());
+        if (read && *read == start.size() && found == start) return {};
+    }
+    return std::unexpected("输出目录里的 " + path + " 不是 typorin-catalog 写的文件，为了不覆盖它，没有写入。");
+}
+
 std::expected<void, std::string> writeOutputFile(const std::string& path,
                                                  std::span<const std::uint8_t> bytes) {
     if (auto kind = platform::fileKind(path, platform::Links::DontFollow);
         kind && *kind != platform::FileKind::Other)
         return std::unexpected("open " + path + ": not a plain file, left alone");
+    if (auto own = mayOverwrite(path); !own) return own;
     auto file = platform::createOrEmpty(path);
     if (!file) return std::unexpected(file.error().text);
     if (auto written = platform::writeAll(*file, bytes); !written) {
@@ -334,6 +369,11 @@ std::expected<RunOutcome, std::string> runCatalogue(const RunSettings& settings)
     if (auto outKind = platform::fileKind(out, platform::Links::DontFollow);
         outKind && *outKind != platform::FileKind::Directory)
         return std::unexpected("输出目录 " + out + " 已存在，但不是文件夹（或是链接），没有写入任何文件。");
+    // Files of the user's at the names of the catalogue's own end the run before anything is
+    // written.
+    for (const std::string_view name : {std::string_view("fonts.csv"), std::string_view("index.html"), kCacheName})
+        if (auto own = mayOverwrite(platform::joinPath(out, name)); !own)
+            return std::unexpected(own.error());
     const std::string specimenFolder = platform::joinPath(out, kSpecimenFolder);
     if (auto made = platform::makeFolders(specimenFolder, platform::FolderAccess::AsUsual); !made)
         return std::unexpected("无法建立输出目录：" + made.error().text);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -299,6 +300,40 @@ TEST(CatalogProgram, OutputFoldersAreOrdinaryAndNeverALink) {
         EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()),
                   c.linkAt.empty() ? 0 : 1);
     }
+}
+
+// A folder of the user's may already bear the output folder's name: what is there is written
+// over only where its content shows it is the catalogue's own.
+TEST(CatalogProgram, FilesOfTheUsersAtTheCataloguesNamesAreLeftAlone) {
+    Tree tree;
+    const std::string out = tree.root + "/字体目录";
+    fs::create_directories(out);
+    for (const char* name : {"index.html", "fonts.csv"}) {
+        SCOPED_TRACE(name);
+        testsupport::writeFile(out + "/" + name, "<html>my own page</html>");
+        const auto refused = catalogue(tree);
+        EXPECT_EQ(refused.exitStatus, 1);
+        EXPECT_TRUE(refused.err.ends_with("/字体目录/" + std::string(name) +
+                                          " 不是 typorin-catalog 写的文件，为了不覆盖它，没有写入。\n"))
+            << refused.err;
+        EXPECT_EQ(testsupport::readFile(out + "/" + name), "<html>my own page</html>");
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+        fs::remove(out + "/" + name);
+    }
+
+    // A picture of the user's at a specimen's name, when the font is read again.
+    ASSERT_EQ(catalogue(tree).exitStatus, 0);
+    std::string specimen;
+    for (const auto& entry : fs::directory_iterator(out + "/样张"))
+        if (entry.path().filename().string().starts_with("p")) specimen = entry.path();
+    ASSERT_NE(specimen, "");
+    testsupport::writeFile(specimen, "my own picture");
+    for (const auto& entry : fs::recursive_directory_iterator(tree.root))
+        if (entry.is_regular_file() && entry.path().parent_path() != out + "/样张")
+            fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) + std::chrono::hours(1));
+    const auto again = catalogue(tree);
+    ASSERT_EQ(again.exitStatus, 0) << again.err;
+    EXPECT_EQ(testsupport::readFile(specimen), "my own picture");
 }
 
 TEST(CatalogProgram, UsageErrors) {

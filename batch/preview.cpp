@@ -163,21 +163,30 @@ std::expected<void, std::string> drawLines(image::Canvas& jpg, const font::TrueT
     return {};
 }
 
-// Writes the picture into the open preview file itself and closes it; a picture that does not
-// reach it whole is reported and the file left empty.
-void writeInPlace(platform::File& file, const std::string& jpgfile, const image::Canvas& jpg,
-                  image::PngWorkspace& png, const PreviewIo& io) {
+// Writes the picture into `file`, its bytes going to `content` too where one is given; what
+// failed, named by the preview's path.
+std::optional<platform::Error> pictureInto(platform::File& file, const std::string& jpgfile,
+                                           const image::Canvas& jpg, image::PngWorkspace& png,
+                                           journal::Fingerprinter* content) {
     std::optional<platform::Error> failure;
     auto written = image::writePng(
         jpg,
         [&](std::span<const std::uint8_t> bytes) {
+            if (content) content->add(bytes);
             if (auto put = platform::writeAll(file, bytes); !put) failure = put.error();
             return !failure;
         },
         png);
     if (!written && !failure)
         failure = platform::Error{"write " + jpgfile + ": " + written.error()};
-    if (failure) {
+    return failure;
+}
+
+// Writes the picture into the open preview file itself and closes it; a picture that does not
+// reach it whole is reported and the file left empty.
+void writeInPlace(platform::File& file, const std::string& jpgfile, const image::Canvas& jpg,
+                  image::PngWorkspace& png, const PreviewIo& io) {
+    if (const auto failure = pictureInto(file, jpgfile, jpg, png, nullptr)) {
         (void)platform::truncateToEmpty(file);
         platform::closeFile(file);
         return io.log(failure->text);
@@ -196,7 +205,7 @@ std::string temporaryFor(const std::string& jpgfile, const PreviewIo& io) {
         io.journal ? io.journal->temporaryName()
                    : "~typorin-" + std::to_string(platform::currentProcessId()) + "-" +
                          std::to_string(++temporariesWithoutJournal) + ".tmp";
-    return jpgfile.substr(0, jpgfile.size() - platform::lastElement(jpgfile).size()) + name;
+    return std::string(platform::folderOf(jpgfile)) + name;
 }
 
 // Writes the picture into a temporary file beside the preview file, records it, and moves it
@@ -221,19 +230,10 @@ void writePicture(platform::File& file, const std::string& jpgfile, const image:
     auto out = platform::createOrEmpty(temporary);
     if (!out) return io.log(named(out.error().text));
     out->path = jpgfile;
-    std::optional<platform::Error> failure;
     // The bytes as they go out, for the journal: what undo later recognises the picture by.
     journal::Fingerprinter content;
-    auto written = image::writePng(
-        jpg,
-        [&](std::span<const std::uint8_t> bytes) {
-            if (io.journal) content.add(bytes);
-            if (auto put = platform::writeAll(*out, bytes); !put) failure = put.error();
-            return !failure;
-        },
-        png);
-    if (!written && !failure)
-        failure = platform::Error{"write " + jpgfile + ": " + written.error()};
+    std::optional<platform::Error> failure =
+        pictureInto(*out, jpgfile, jpg, png, io.journal ? &content : nullptr);
     if (!failure) {
         if (auto closed = platform::closeChecked(*out); !closed) failure = closed.error();
     }

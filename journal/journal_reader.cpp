@@ -31,11 +31,6 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view ending) {
     return true;
 }
 
-// The folder the path's last element lies in, with its separator.
-std::string_view parentOf(std::string_view path, platform::PathStyle style) {
-    return path.substr(0, path.size() - platform::lastElement(path, style).size());
-}
-
 class PathRules {
   public:
     PathRules(std::string folder, platform::PathStyle style)
@@ -56,7 +51,7 @@ class PathRules {
     std::string whyNotRename(const journal::Rename& rename) const {
         if (std::string why = whyNot(rename.from); !why.empty()) return why;
         if (std::string why = whyNot(rename.to); !why.empty()) return why;
-        if (parentOf(rename.from, style_) != parentOf(rename.to, style_))
+        if (platform::folderOf(rename.from, style_) != platform::folderOf(rename.to, style_))
             return "改名前后不在同一个文件夹";
         if (!endsWithIgnoringCase(rename.from, ".ttf") || !endsWithIgnoringCase(rename.to, ".ttf"))
             return "改名前后的文件名不都以 .ttf 结尾";

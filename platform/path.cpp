@@ -92,6 +92,10 @@ std::string_view lastElement(std::string_view path, PathStyle style) {
     return path.substr(driveOf(path, style).size());
 }
 
+std::string_view folderOf(std::string_view path, PathStyle style) {
+    return path.substr(0, path.size() - lastElement(path, style).size());
+}
+
 std::string_view driveOf(std::string_view path, PathStyle style) {
     if (style != PathStyle::Windows || path.size() < 2 || path[1] != ':' || !isAsciiLetter(path[0]))
         return {};

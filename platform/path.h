@@ -29,6 +29,10 @@ std::string joinPath(std::string_view dir, std::string_view name,
 // has none, less a drive in front ("a.ttf" of "D:a.ttf").
 std::string_view lastElement(std::string_view path, PathStyle style = kNativePathStyle);
 
+// What comes before lastElement: the folder the last element lies in, with its separator (or
+// the drive, "D:"); empty for a bare name.
+std::string_view folderOf(std::string_view path, PathStyle style = kNativePathStyle);
+
 // The drive letter and colon ("D:") that a Windows-style path begins with; empty for every
 // other path, and always in POSIX style, where "D:" is an ordinary name.
 std::string_view driveOf(std::string_view path, PathStyle style = kNativePathStyle);

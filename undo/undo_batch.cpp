@@ -351,8 +351,7 @@ class Undoer {
         std::set<std::string> folders;
         for (const Step& step : read_.steps) {
             if (const auto* opened = std::get_if<journal::PreviewOpened>(&step.record))
-                folders.insert(opened->path.substr(
-                    0, opened->path.size() - platform::lastElement(opened->path).size()));
+                folders.insert(std::string(platform::folderOf(opened->path)));
         }
         for (const std::string& folder : folders) {
             if (!linkOnTheWay(folder + "x").empty()) continue;
@@ -398,7 +397,7 @@ class Undoer {
         auto bytes = platform::readWholeFile(kept, static_cast<std::size_t>(content.size));
         if (!bytes || journal::fingerprintOf(*bytes, content.kind) != content) return false;
         const std::string temporary =
-            path.substr(0, path.size() - platform::lastElement(path).size()) + "~typorin-undo-" +
+            std::string(platform::folderOf(path)) + "~typorin-undo-" +
             std::to_string(platform::currentProcessId()) + ".tmp";
         auto file = platform::createOrEmpty(temporary);
         if (!file) return false;

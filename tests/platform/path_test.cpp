@@ -93,6 +93,14 @@ TEST(LastElement, FollowsTheLastSeparatorOfTheStyle) {
     EXPECT_EQ(platform::lastElement("D:a.ttf", PathStyle::Posix), "D:a.ttf");
 }
 
+TEST(FolderOf, IsWhatComesBeforeTheLastElement) {
+    EXPECT_EQ(platform::folderOf("/fonts/sub/Dawn.TTF", PathStyle::Posix), "/fonts/sub/");
+    EXPECT_EQ(platform::folderOf("a\\b.ttf", PathStyle::Posix), "");
+    EXPECT_EQ(platform::folderOf("D:\\Fonts/sub\\晨光.ttf", PathStyle::Windows), "D:\\Fonts/sub\\");
+    EXPECT_EQ(platform::folderOf("D:a.ttf", PathStyle::Windows), "D:");
+    EXPECT_EQ(platform::folderOf("D:a.ttf", PathStyle::Posix), "");
+}
+
 TEST(DriveOf, IsTheDriveInFrontOfAWindowsPathOnly) {
     struct Case {
         PathStyle style;
